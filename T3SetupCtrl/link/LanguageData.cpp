@@ -1,0 +1,1 @@
+#include "T3SetupCtrl/link/LanguageData.h"

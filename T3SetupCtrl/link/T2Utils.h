@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QRect>
+
+// Waits and screen geometry shared by the setup programs. All operations are static.
+class T2Utils {
+public:
+    // Waits ms milliseconds in a nested event loop of the calling thread, so queued signals,
+    // timers and repaints keep being delivered meanwhile. Any thread with an event dispatcher.
+    static void mSleep(unsigned long ms);
+
+    // Fills out[0] with the geometry of the leftmost screen and out[1] with the next screen to
+    // its right (the null rectangle when there is only one). out holds at least two entries.
+    // GUI thread only.
+    static void getWindowRect(QRect* out);
+    // Device pixel ratio used with the window geometry: always 1.0.
+    static double getDpiRatio(QRect* rect);
+    // Large and small calibration mark sizes in pixels for a w x h window, scaled from 1280 x 800.
+    static void getAutoCalPatternSize(int w, int h, int* large, int* small);
+    // Margin of the mark grid in pixels (fraction kept), for the auto or the manual layout.
+    static double getCalPatternMargin(int w, int h, bool autoLayout);
+};

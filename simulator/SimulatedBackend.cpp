@@ -1,0 +1,7 @@
+#include "simulator/SimulatedBackend.h"
+
+namespace simulator {
+
+bool installBackendFromEnvironment() { return false; }
+
+} // namespace simulator
