@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "setup/SetupStartup.h"
+
+int main(int argc, char** argv)
+{
+    return runSetupProgram(argc, argv);
+}

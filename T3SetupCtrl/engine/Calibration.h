@@ -1,0 +1,30 @@
+#pragma once
+
+#include <opencv2/core/mat.hpp>
+
+// A homography fitted by the direct linear transform from at most 9 point pairs.
+// X = (h0 x + h1 y + h2) / D, Y = (h3 x + h4 y + h5) / D, D = h6 x + h7 y + h8.
+class Calibration {
+public:
+    static constexpr int kMaxPairs = 9;
+
+    // Fits h from the first n pairs.
+    void CalibrationMain();
+    void getParameters(double* out) const;
+    // Applies h; D is not tested for 0.
+    void CalcNewPoint(double x, double y, double* X, double* Y) const;
+
+    float screenPoints[kMaxPairs][2] = {};  // (X, Y) window pixels
+    float cameraPoints[kMaxPairs][2] = {};  // (x, y) lens-corrected camera pixels
+    int n = 0;
+    double h[9] = {};
+
+private:
+    void GetMatA();
+    void GetTransMatA();
+    void GetCovMat();
+    void GetEigenVV();
+    void GetMatP();
+
+    cv::Mat A, At, AtA, eigenvalues, eigenvectors;  // 64-bit float work matrices
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "T3SetupCtrl/engine/MarkerDetector.h"
+
+#include <QPointF>
+#include <QVector>
+
+#include <opencv2/core/mat.hpp>
+
+#include <vector>
+
+// Grid of the auto-calibration pattern: 5 columns, 4 rows, id = row x 5 + column.
+bool isValidMarkerID(int id);     // 6, 7, 8, 11, 12, 13, 16, 17, 18
+bool isSidePatternID(int id);     // 0, 4, 5, 9, 10, 14, 15, 19
+bool isTopSidePatternID(int id);  // 1, 2, 3
+
+// The 6 x 6 cell table (1 dark, 0 light) of a marker id; null for any other id.
+const unsigned char* GetMarkerBitPattern(int id);
+
+// One detection pass under one binarisation (-1: the image itself; 0: Otsu; t: above t). The
+// detections replace markers; a binarisation with nothing above the level, or an empty or
+// non-8-bit image, leaves markers as it was. Any thread; nothing shared.
+void recogMarker(const cv::Mat& image, int threshold, std::vector<Marker>& markers);
+// The whole marker search: fills centres[0 .. MAX_CORNERS_WIDE_AC - 1] (camera pixels, (0, 0) when
+// not found) and the per-id detection lists (25 entries, empty on entry; only marker ids get
+// entries). Caller owns both arrays. Blocks for the first pass plus up to 5 s of threshold passes
+// and one more pass; GUI thread (reads MAX_CORNERS_WIDE_AC).
+void recogMarkerAndCombine(const cv::Mat& image, QPointF* centres, std::vector<Marker>* perId);
+// Robust mean of repeated detections of one mark; (0, 0) for none.
+QPointF calcAverage(const QVector<QPointF>& points);

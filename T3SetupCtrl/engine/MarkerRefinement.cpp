@@ -1,0 +1,150 @@
+#include "T3SetupCtrl/engine/MarkerRefinement.h"
+
+#include "T3SetupCtrl/engine/CalibResultBlock.h"
+#include "T3SetupCtrl/engine/Calibration.h"
+#include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "T3SetupCtrl/engine/MarkerRecognition.h"
+#include "T3SetupCtrl/engine/t2cvutils.h"
+
+#include <QVector>
+
+#include <algorithm>
+#include <cfloat>
+
+namespace {
+
+// Half width of the inverse search window and its step, camera pixels.
+constexpr double kSearchHalfWidth = 10.0;
+constexpr double kSearchStep = 0.2;
+// Sample positions per axis: 100 or 101 by the rounding of the running sum. The cap only ends
+// the walk for starts so large that adding the step no longer moves the sum.
+constexpr int kMaxSamplesPerAxis = 128;
+
+int activeMarkCount() { return std::clamp(MAX_CORNERS_WIDE_AC, 0, kMaxMarks); }
+
+} // namespace
+
+ForwardMarkerModel ForwardMarkerModel::fromRunObjects(const QRect& rect)
+{
+    const CalibParams& p = m_psCalibWide->m_tp;
+    ForwardMarkerModel m{};
+    m.cx = p.cx;
+    m.cy = p.cy;
+    m.k1 = p.k1;
+    m.k2 = p.k2;
+    m.k3 = p.k3;
+    m.left = rect.left();
+    m.top = rect.top();
+    std::copy(std::begin(m_psCalibration->h), std::end(m_psCalibration->h), m.h);
+    return m;
+}
+
+void mapContourToWindow(const ForwardMarkerModel& model, const std::vector<cv::Point>& contour,
+                        std::vector<cv::Point>& out)
+{
+    out.resize(contour.size());
+    for (size_t i = 0; i < contour.size(); ++i) {
+        double X, Y;
+        model.map(contour[i].x, contour[i].y, &X, &Y);
+        out[i] = cv::Point(roundHalfUp(X), roundHalfUp(Y));
+    }
+}
+
+void transformCoord1(double x, double y, const QRect& rect, double* X, double* Y)
+{
+    ForwardMarkerModel::fromRunObjects(rect).map(x, y, X, Y);
+}
+
+bool calcProjection(const cv::Mat& /*image*/, const QPointF* centres, double* projection, const cv::Mat& /*image2*/)
+{
+    Calibration& hom = *m_psCalibration;
+    int n = 0;
+    for (int id = 0; id < activeMarkCount() && n < Calibration::kMaxPairs; ++id) {
+        if (!isValidMarkerID(id))
+            continue;
+        // Only an exact (0, 0) means "not found" here; (0, 5) is a centre.
+        if (centres[id].x() == 0.0 && centres[id].y() == 0.0)
+            continue;
+        double u, v;
+        m_psCalibWide->CalPositionFisheye(centres[id].x(), centres[id].y(), &u, &v);
+        hom.cameraPoints[n][0] = static_cast<float>(u);
+        hom.cameraPoints[n][1] = static_cast<float>(v);
+        hom.screenPoints[n][0] = static_cast<float>(WindowPoint[id].x);
+        hom.screenPoints[n][1] = static_cast<float>(WindowPoint[id].y);
+        ++n;
+    }
+    if (n < 4)
+        return false;
+    hom.n = n;
+    hom.CalibrationMain();
+    hom.getParameters(projection);
+    const double scale = projection[8];
+    for (int i = 0; i < 9; ++i)
+        projection[i] /= scale;
+    return true;
+}
+
+void approxInverseTransform(double X, double Y, double, double, double x0, double y0, const QRect& rect,
+                            double* x, double* y, double* err)
+{
+    const ForwardMarkerModel model = ForwardMarkerModel::fromRunObjects(rect);
+
+    // The columns are the same running sum on every row: form it once.
+    double xs[kMaxSamplesPerAxis];
+    int nx = 0;
+    for (double sx = -kSearchHalfWidth + x0; sx < x0 + kSearchHalfWidth && nx < kMaxSamplesPerAxis;
+         sx += kSearchStep)
+        xs[nx++] = sx;
+
+    double best = DBL_MAX;
+    double bx = -1.0;
+    double by = -1.0;
+    int rows = 0;
+    for (double sy = -kSearchHalfWidth + y0; sy < y0 + kSearchHalfWidth && rows < kMaxSamplesPerAxis;
+         sy += kSearchStep, ++rows) {
+        for (int i = 0; i < nx; ++i) {
+            double Xs, Ys;
+            model.map(xs[i], sy, &Xs, &Ys);
+            const double ex = X - Xs;
+            const double ey = Y - Ys;
+            const double d = ex * ex + ey * ey;
+            if (d < best) {
+                best = d;
+                bx = xs[i];
+                by = sy;
+            }
+        }
+    }
+    *x = bx;
+    *y = by;
+    *err = best;
+}
+
+void tweakMarkerCenter(const std::vector<Marker>* perId, QPointF* tweaked)
+{
+    const ForwardMarkerModel model = ForwardMarkerModel::fromRunObjects(QRect());
+    std::vector<cv::Point> windowContour;
+    QVector<QPointF> refined;
+    for (int id = 0; id < activeMarkCount(); ++id) {
+        tweaked[id] = QPointF(0.0, 0.0);
+        if (perId[id].empty())
+            continue;
+        refined.clear();
+        for (const Marker& marker : perId[id]) {
+            double cx, cy;
+            t2cvutils::FindCenterOfContour(marker.contour, &cx, &cy);
+            mapContourToWindow(model, marker.contour, windowContour);
+            double sx, sy;
+            t2cvutils::FindCenterOfContour(windowContour, &sx, &sy);
+            double rx, ry, err;
+            approxInverseTransform(sx, sy, 0.0, 0.0, cx, cy, QRect(), &rx, &ry, &err);
+            // A best point beyond the image's left or top edge is no refinement.
+            if (rx < 0.0 || ry < 0.0) {
+                rx = cx;
+                ry = cy;
+            }
+            refined.append(QPointF(rx, ry));
+        }
+        tweaked[id] = calcAverage(refined);
+    }
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "T3SetupCtrl/engine/MarkerDetector.h"
+
+#include <QPointF>
+#include <QRect>
+
+#include <opencv2/core/mat.hpp>
+
+#include <cmath>
+#include <vector>
+
+// The marker homography and the refinement of mark centres through the run's model: the radial
+// part of m_psCalibWide (lens preset) followed by the homography of m_psCalibration.
+// GUI thread only; every function here reads the two run objects, which the recognition run
+// (AC_CallFindPatternCenter) creates and deletes around them.
+
+// The forward marker model of one run, copied out of the two run objects so that the hot loops
+// evaluate it in place: camera point -> radial correction -> minus the rect's top-left ->
+// homography. Bit for bit the same values as CalibrationWide::CalPositionFisheye followed by
+// Calibration::CalcNewPoint.
+struct ForwardMarkerModel {
+    double cx, cy, k1, k2, k3;  // radial part, camera pixels
+    double left, top;           // subtracted after the radial part
+    double h[9];                // homography, row order
+
+    // Reads m_psCalibWide and m_psCalibration; both must be set.
+    static ForwardMarkerModel fromRunObjects(const QRect& rect);
+
+    void map(double x, double y, double* X, double* Y) const
+    {
+        const double dx = x - cx;
+        const double dy = y - cy;
+        const double r2 = dx * dx + dy * dy;
+        const double f = 1.0 + k1 * r2 + k2 * r2 * r2 + k3 * std::pow(r2, 3.0);
+        const double u = cx + dx * f - left;
+        const double v = cy + dy * f - top;
+        const double d = h[6] * u + h[7] * v + h[8];
+        *X = (h[0] * u + h[1] * v + h[2]) / d;
+        *Y = (h[3] * u + h[4] * v + h[5]) / d;
+    }
+};
+
+// Halves go up, also for negative values (Qt 6's qRound takes negative halves away from zero).
+inline int roundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
+
+// Maps every point of a camera contour through the forward model into window pixels, each
+// coordinate rounded halves up; out is overwritten, in contour order.
+void mapContourToWindow(const ForwardMarkerModel& model, const std::vector<cv::Point>& contour,
+                        std::vector<cv::Point>& out);
+
+// The forward marker model of one camera point under the run objects (rect's top-left subtracted
+// after the radial part).
+void transformCoord1(double x, double y, const QRect& rect, double* X, double* Y);
+
+// Fits the marker homography into m_psCalibration from the radially corrected centres of the
+// marker ids below MAX_CORNERS_WIDE_AC whose centre is not (0, 0), paired with WindowPoint.
+// Returns false with projection untouched when fewer than 4 pairs exist; else writes the
+// homography normalised so that projection[8] == 1. The two images play no part.
+bool calcProjection(const cv::Mat& image, const QPointF* centres, double* projection, const cv::Mat& image2);
+
+// Refined marker centres (camera pixels) from the per-id detection lists of the marker search:
+// each detection's outline is carried into the window, and the camera point that maps onto its
+// window centroid is searched near the camera centroid (the camera centroid when the search gives
+// a negative coordinate). tweaked[id] = calcAverage of the refined points; (0, 0) for ids without
+// detections. Needs a successful calcProjection.
+void tweakMarkerCenter(const std::vector<Marker>* perId, QPointF* tweaked);
+
+// Grid search, 0.2 px steps over +-10 px around (x0, y0), for the camera point whose forward image
+// lies nearest (X, Y). Rows (y) outer, columns (x) inner; the first strict minimum wins. Writes
+// the point and the squared window distance, or -1, -1 and the largest double when the bounds
+// admit no sample. The third and fourth values play no part.
+void approxInverseTransform(double X, double Y, double, double, double x0, double y0, const QRect& rect,
+                            double* x, double* y, double* err);

@@ -1,0 +1,598 @@
+#include "simulator/SimulatedModule.h"
+
+#include "simulator/TestPatternSource.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace simulator {
+
+using namespace ModuleProtocol;
+
+namespace {
+
+// Usage page and interface number of each interface, indexed by ModuleInterface.
+constexpr unsigned short kUsagePages[2] = {kUsagePageCommand, kUsagePageLive};
+
+size_t index(ModuleInterface interface)
+{
+    return static_cast<size_t>(interface);
+}
+
+std::string pathOf(const std::string& name, ModuleInterface interface)
+{
+    return "sim:" + name + (interface == ModuleInterface::Command ? ":ff00" : ":ff01");
+}
+
+cv::Mat blackImage(int width, int height)
+{
+    return cv::Mat::zeros(height, width, CV_8UC1);
+}
+
+// An image from the source, or black when the source gave something else than asked for.
+cv::Mat checkedImage(const cv::Mat& image, int width, int height)
+{
+    if (image.cols != width || image.rows != height || image.type() != CV_8UC1)
+        return blackImage(width, height);
+    return image.isContinuous() ? image : image.clone();
+}
+
+std::vector<int> sequenceRange(int first, int last)
+{
+    std::vector<int> sequences;
+    for (int s = first; s <= last; ++s)
+        sequences.push_back(s);
+    return sequences;
+}
+
+} // namespace
+
+SimulatedModule::SimulatedModule(ModuleGeneration generation, std::string name, ModuleSettings settings,
+                                 std::shared_ptr<ModuleImageSource> source)
+    : m_generation(generation), m_name(std::move(name)),
+      m_source(source ? std::move(source) : std::make_shared<TestPatternSource>())
+{
+    m_state.settings = settings;
+    plug();
+    m_worker = std::thread(&SimulatedModule::run, this);
+}
+
+SimulatedModule::~SimulatedModule()
+{
+    unplug();
+    {
+        std::lock_guard<std::mutex> lock(m_inboxMutex);
+        m_stop = true;
+    }
+    m_inboxChanged.notify_all();
+    m_worker.join();
+}
+
+unsigned short SimulatedModule::productId() const
+{
+    return m_generation == ModuleGeneration::Newer ? kProductId : kOlderProductId;
+}
+
+std::vector<t3hid::hid_device_info> SimulatedModule::interfaces() const
+{
+    std::vector<t3hid::hid_device_info> list;
+    if (!plugged())
+        return list;
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    for (ModuleInterface interface : {ModuleInterface::Command, ModuleInterface::Live}) {
+        if (!m_listed[index(interface)])
+            continue;
+        t3hid::hid_device_info info;
+        info.path = pathOf(m_name, interface);
+        info.vendor_id = kVendorId;
+        info.product_id = productId();
+        info.usage_page = kUsagePages[index(interface)];
+        info.usage = 1;
+        info.interface_number = static_cast<int>(index(interface));
+        info.product_string = L"Simulated pointer module";
+        list.push_back(std::move(info));
+    }
+    return list;
+}
+
+bool SimulatedModule::interfaceAt(const std::string& path, ModuleInterface* interface) const
+{
+    for (ModuleInterface candidate : {ModuleInterface::Command, ModuleInterface::Live}) {
+        if (path == pathOf(m_name, candidate)) {
+            if (interface != nullptr)
+                *interface = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+int SimulatedModule::hostWrite(ModuleInterface interface, long session, const unsigned char* data, size_t length)
+{
+    if (session == 0 || session != m_session.load())
+        return -1;
+    // One unnumbered output report: report number 0, then at most 512 report bytes.
+    if (data == nullptr || length < 1 || length > static_cast<size_t>(kWriteSize) || data[0] != 0)
+        return -1;
+    Report report{};
+    std::memcpy(report.data(), data + 1, length - 1);
+
+    const std::uint32_t code = readU32(report.data() + kCodeOffset);
+    // The length field is the host's word; the module takes no more than the report holds.
+    const std::uint32_t payloadLength = std::min<std::uint32_t>(readU32(report.data() + kLengthOffset), kMaxPayload);
+    std::vector<unsigned char> payload(report.begin() + kPayloadOffset, report.begin() + kPayloadOffset + payloadLength);
+
+    {
+        std::lock_guard<std::mutex> lock(m_inboxMutex);
+        if (session != m_session.load())
+            return -1;
+        m_received.push_back({Clock::now(), code, payload, interface});
+        // The host writes nothing to the live interface; the module reads only commands.
+        if (interface == ModuleInterface::Command)
+            m_inbox.push_back({session, code, std::move(payload)});
+    }
+    m_inboxChanged.notify_all();
+    return static_cast<int>(length);
+}
+
+int SimulatedModule::hostRead(ModuleInterface interface, long session, unsigned char* data, size_t length,
+                              int milliseconds)
+{
+    return m_queues[index(interface)].pop(session, data, length, milliseconds);
+}
+
+void SimulatedModule::unplug()
+{
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    m_session = 0;
+    m_inbox.clear();
+    m_timers.clear();
+    for (ReportQueue& queue : m_queues)
+        queue.close();
+    m_inboxChanged.notify_all();
+}
+
+void SimulatedModule::plug()
+{
+    if (plugged())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        powerUp();
+    }
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    const long session = m_nextSession++;
+    for (ReportQueue& queue : m_queues)
+        queue.open(session);
+    m_session = session;
+}
+
+void SimulatedModule::powerUp()
+{
+    const ModuleSettings settings = m_state.settings;
+    const std::vector<unsigned char> calibration = m_state.calibration;
+    m_state = ModuleState{};
+    m_state.settings = settings;
+    m_state.calibration = calibration;
+    m_state.touchMode = settings.options[2] != 0 ? 1 : 0;
+    m_state.registers[kRegGainHigh] = static_cast<unsigned char>(m_state.camera.gain >> 8);
+    m_state.registers[kRegGainLow] = static_cast<unsigned char>(m_state.camera.gain & 0xFF);
+    m_groupHold = false;
+    m_latched.clear();
+    for (cv::Mat& capture : m_captures)
+        capture = blackImage(kCaptureWidth, kCaptureHeight);
+    m_liveFrame = blackImage(kLiveWidth, kLiveHeight);
+}
+
+void SimulatedModule::setInterfaceListed(ModuleInterface interface, bool listed)
+{
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    m_listed[index(interface)] = listed;
+}
+
+void SimulatedModule::setImageSource(std::shared_ptr<ModuleImageSource> source)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_source = source ? std::move(source) : std::make_shared<TestPatternSource>();
+}
+
+void SimulatedModule::setCaptureFaults(const ReportFaults& faults)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_captureFaults = faults;
+}
+
+void SimulatedModule::setLiveFaults(const ReportFaults& faults)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_liveFaults = faults;
+}
+
+void SimulatedModule::setReportPace(std::chrono::microseconds pace)
+{
+    for (ReportQueue& queue : m_queues)
+        queue.setPace(pace);
+}
+
+std::vector<ReceivedCommand> SimulatedModule::receivedCommands() const
+{
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    return m_received;
+}
+
+std::vector<ReceivedCommand> SimulatedModule::receivedCommands(std::uint32_t code) const
+{
+    std::vector<ReceivedCommand> matching;
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    std::copy_if(m_received.begin(), m_received.end(), std::back_inserter(matching),
+                 [code](const ReceivedCommand& c) { return c.code == code; });
+    return matching;
+}
+
+void SimulatedModule::clearReceivedCommands()
+{
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    m_received.clear();
+}
+
+bool SimulatedModule::waitForCommands(std::uint32_t code, size_t count, std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_inboxMutex);
+    return m_inboxChanged.wait_for(lock, timeout, [&] {
+        return static_cast<size_t>(std::count_if(m_received.begin(), m_received.end(),
+                                                 [code](const ReceivedCommand& c) { return c.code == code; }))
+               >= count;
+    });
+}
+
+ModuleState SimulatedModule::state() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_state;
+}
+
+cv::Mat SimulatedModule::capturedImage(int kind) const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    const int slot = kind - kImageKindBlack;
+    if (slot < 0 || slot >= static_cast<int>(m_captures.size()))
+        return cv::Mat();
+    return m_captures[static_cast<size_t>(slot)].clone();
+}
+
+cv::Mat SimulatedModule::lastLiveFrame() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_liveFrame.clone();
+}
+
+long SimulatedModule::imageReportsSent(ModuleInterface interface) const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_imageReportsSent[index(interface)];
+}
+
+void SimulatedModule::run()
+{
+    std::unique_lock<std::mutex> lock(m_inboxMutex);
+    for (;;) {
+        if (m_stop)
+            return;
+        if (!m_inbox.empty()) {
+            Command command = std::move(m_inbox.front());
+            m_inbox.pop_front();
+            lock.unlock();
+            {
+                std::lock_guard<std::mutex> stateLock(m_stateMutex);
+                handle(command);
+            }
+            lock.lock();
+            continue;
+        }
+        if (!m_timers.empty() && m_timers.begin()->first <= Clock::now()) {
+            Timer timer = std::move(m_timers.begin()->second);
+            m_timers.erase(m_timers.begin());
+            lock.unlock();
+            {
+                std::lock_guard<std::mutex> stateLock(m_stateMutex);
+                if (timer.session == m_session.load())
+                    timer.action();
+            }
+            lock.lock();
+            continue;
+        }
+        if (m_timers.empty())
+            m_inboxChanged.wait(lock);
+        else
+            m_inboxChanged.wait_until(lock, m_timers.begin()->first);
+    }
+}
+
+void SimulatedModule::schedule(long session, std::chrono::milliseconds delay, std::function<void()> action)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_inboxMutex);
+        if (session != m_session.load())
+            return;
+        m_timers.emplace(Clock::now() + delay, Timer{session, std::move(action)});
+    }
+    m_inboxChanged.notify_all();
+}
+
+void SimulatedModule::handle(const Command& command)
+{
+    const long session = command.session;
+    const std::vector<unsigned char>& payload = command.payload;
+    const bool newer = m_generation == ModuleGeneration::Newer;
+    switch (command.code) {
+    case CMD_SENDVERSION:
+        answerVersion(session);
+        return;
+    case CMD_SEND_OPTION:
+        answerOption(session);
+        return;
+    case CMD_STOP_TRACKING:
+        m_state.trackingRunning = false;
+        return;
+    case CMD_START_TRACKING:
+        m_state.trackingRunning = true;
+        return;
+    case CMD_IIC_WR:
+        writeRegister(payload);
+        return;
+    case CMD_IIC_RD:
+        readRegister(session, payload);
+        return;
+    case CMD_SETUP_ALIVE:
+        return;
+    default:
+        break;
+    }
+    if (!newer) {
+        // The older module's EEPROM, image layout and calibration exchanges are not modelled.
+        refuse(session, command.code);
+        return;
+    }
+    switch (command.code) {
+    case CMD_GET_EEPROM:
+        answerEeprom(session);
+        return;
+    case CMD_SET_FINGER_TOUCH_MODE:
+        if (payload.size() >= 4) {
+            m_state.touchMode = readI32(payload.data()) != 0 ? 1 : 0;
+            m_state.settings.options[2] = static_cast<unsigned char>(m_state.touchMode);
+        }
+        return;
+    case CMD_SET_MONO_BIN:
+        if (payload.size() >= 4)
+            m_state.camera.binning = readI32(payload.data());
+        return;
+    case CMD_SET_IMAGE_REVERSE:
+        if (payload.size() >= 4)
+            m_state.camera.imageReverse = readI32(payload.data());
+        return;
+    case CMD_SENDFRAME:
+        sendLiveFrame(session);
+        return;
+    case CMD_AC_BLACK_START:
+        expose(session, kImageKindBlack, RES_AC_BLACK_END);
+        return;
+    case CMD_AC_WHITE_START:
+        expose(session, kImageKindWhite, RES_AC_WHITE_END);
+        return;
+    case CMD_AC_PATTERN_START:
+        expose(session, kImageKindPattern, RES_AC_PATTERN_END);
+        return;
+    case CMD_AC_SENDIMG:
+        sendCaptureBlock(session, payload);
+        return;
+    case CMD_AC_SENDIMG_PART:
+        sendCaptureRun(session, payload);
+        return;
+    case CMD_SET_CALIB_PARAMETER:
+        storeCalibration(session, payload);
+        return;
+    default:
+        refuse(session, command.code);
+        return;
+    }
+}
+
+void SimulatedModule::send(ModuleInterface interface, long session, std::uint32_t code,
+                           const unsigned char* payload, size_t length)
+{
+    Report report{};
+    length = std::min(length, static_cast<size_t>(kMaxPayload));
+    writeU32(report.data() + kCodeOffset, code);
+    writeU32(report.data() + kLengthOffset, static_cast<std::uint32_t>(length));
+    if (length > 0)
+        std::memcpy(report.data() + kPayloadOffset, payload, length);
+    // An answer of an earlier session is dropped: the host that asked has gone.
+    m_queues[index(interface)].push(session, report);
+}
+
+void SimulatedModule::sendImage(ModuleInterface interface, long session, std::uint32_t dataCode,
+                                std::uint32_t endCode, const cv::Mat& image, const std::vector<int>& sequences,
+                                ReportFaults& faults)
+{
+    const long imageBytes = static_cast<long>(image.total());
+    const unsigned char* pixels = image.ptr<unsigned char>(0);
+    for (int sequence : faults.shape(sequences)) {
+        const long offset = imagePlacementOffset(sequence);
+        const long blockEnd = static_cast<long>(sequence / kReportsPerBlock + 1) * kBlockBytes;
+        const long dataBytes = std::min<long>(kImageMaxData, std::min(blockEnd, imageBytes) - offset);
+        if (dataBytes < 0)
+            continue;
+        Report report{};
+        writeU32(report.data() + kCodeOffset, dataCode);
+        writeI32(report.data() + kLengthOffset, static_cast<std::int32_t>(kImageMinLength + dataBytes));
+        writeI32(report.data() + kImageSequenceOffset, sequence);
+        writeU32(report.data() + kImageTotalSizeOffset, static_cast<std::uint32_t>(imageBytes));
+        std::memcpy(report.data() + kImageDataOffset, pixels + offset, static_cast<size_t>(dataBytes));
+        m_queues[index(interface)].push(session, report);
+        ++m_imageReportsSent[index(interface)];
+    }
+    if (!faults.stalled())
+        send(interface, session, endCode, nullptr, 0);
+}
+
+void SimulatedModule::answerVersion(long session)
+{
+    // uint16: low byte major, high byte minor.
+    const unsigned char version[2] = {m_state.settings.firmwareMajor, m_state.settings.firmwareMinor};
+    send(ModuleInterface::Command, session, DAT_VERSION, version, sizeof version);
+}
+
+void SimulatedModule::answerOption(long session)
+{
+    // The older module reports ceiling, rear and finger; the newer one adds the lens.
+    const size_t length = m_generation == ModuleGeneration::Newer ? 4 : 3;
+    send(ModuleInterface::Command, session, DAT_OPTION, m_state.settings.options.data(), length);
+}
+
+void SimulatedModule::answerEeprom(long session)
+{
+    send(ModuleInterface::Command, session, DAT_EEPROM, m_state.settings.eeprom.data(), m_state.settings.eeprom.size());
+}
+
+void SimulatedModule::writeRegister(const std::vector<unsigned char>& payload)
+{
+    if (payload.size() < 3)
+        return;
+    const unsigned short reg = readU16(payload.data());
+    const unsigned char value = payload[2];
+    // The sensor's group hold: writes between 0x3008 = 0x42 and 0x3008 = 0x02 take effect
+    // together at the release, so a gain never changes halfway through a frame.
+    if (reg == kRegGroupHold) {
+        m_state.registers[reg] = value;
+        if (value == kGroupHoldStart) {
+            m_groupHold = true;
+        } else if (value == kGroupHoldEnd) {
+            for (const auto& [latchedReg, latchedValue] : m_latched)
+                m_state.registers[latchedReg] = latchedValue;
+            m_latched.clear();
+            m_groupHold = false;
+        }
+    } else if (m_groupHold) {
+        m_latched[reg] = value;
+    } else {
+        m_state.registers[reg] = value;
+    }
+    m_state.camera.gain = static_cast<unsigned short>((m_state.registers[kRegGainHigh] << 8)
+                                                      | m_state.registers[kRegGainLow]);
+}
+
+void SimulatedModule::readRegister(long session, const std::vector<unsigned char>& payload)
+{
+    if (payload.size() < 2)
+        return;
+    const unsigned short reg = readU16(payload.data());
+    const auto known = m_state.registers.find(reg);
+    const unsigned char answer[3] = {payload[0], payload[1],
+                                     known == m_state.registers.end() ? static_cast<unsigned char>(0) : known->second};
+    send(ModuleInterface::Command, session, CMD_IIC_RD, answer, sizeof answer);
+}
+
+cv::Mat* SimulatedModule::captureOfKind(int kind)
+{
+    const int slot = kind - kImageKindBlack;
+    if (slot < 0 || slot >= static_cast<int>(m_captures.size()))
+        return nullptr;
+    return &m_captures[static_cast<size_t>(slot)];
+}
+
+void SimulatedModule::expose(long session, int kind, std::uint32_t endCode)
+{
+    // The exposure starts now and ends after the exposure time; the camera sees the scene as
+    // it is at the end, when the host has had time to change what the screen shows.
+    schedule(session, std::chrono::milliseconds(kExposureDelayMs), [this, session, kind, endCode] {
+        *captureOfKind(kind) = checkedImage(m_source->capture(kind, m_state.camera), kCaptureWidth, kCaptureHeight);
+        send(ModuleInterface::Command, session, endCode, nullptr, 0);
+    });
+}
+
+void SimulatedModule::sendCaptureBlock(long session, const std::vector<unsigned char>& payload)
+{
+    if (payload.size() < 2) {
+        refuse(session, CMD_AC_SENDIMG);
+        return;
+    }
+    const int kind = payload[0];
+    const int block = payload[1];
+    const cv::Mat* capture = captureOfKind(kind);
+    if (capture == nullptr || block > kCaptureBlocks) {
+        refuse(session, CMD_AC_SENDIMG);
+        return;
+    }
+    if (m_captureFaults.stalled())
+        return;
+    // Block 80 closes the capture: only the end report.
+    std::vector<int> sequences;
+    if (block < kCaptureBlocks)
+        sequences = sequenceRange(block * kReportsPerBlock, block * kReportsPerBlock + kReportsPerBlock - 1);
+    sendImage(ModuleInterface::Command, session, DAT_AC_IMAGE, DAT_AC_IMGEND, *capture, sequences, m_captureFaults);
+}
+
+void SimulatedModule::sendCaptureRun(long session, const std::vector<unsigned char>& payload)
+{
+    if (payload.size() < 12) {
+        refuse(session, CMD_AC_SENDIMG_PART);
+        return;
+    }
+    const int kind = readI32(payload.data());
+    const int first = readI32(payload.data() + 4);
+    const int last = readI32(payload.data() + 8);
+    const cv::Mat* capture = captureOfKind(kind);
+    if (capture == nullptr || first < 0 || last < first || last >= kCaptureReports) {
+        refuse(session, CMD_AC_SENDIMG_PART);
+        return;
+    }
+    if (m_captureFaults.stalled())
+        return;
+    sendImage(ModuleInterface::Command, session, DAT_AC_IMAGE_PART, DAT_AC_IMAGE_PART_END, *capture,
+              sequenceRange(first, last), m_captureFaults);
+}
+
+void SimulatedModule::sendLiveFrame(long session)
+{
+    if (m_liveFaults.stalled())
+        return;
+    m_liveFrame = checkedImage(m_source->liveFrame(m_state.camera), kLiveWidth, kLiveHeight);
+    sendImage(ModuleInterface::Live, session, DAT_IMAGE, DAT_IMGEND, m_liveFrame, sequenceRange(0, kLiveReports - 1),
+              m_liveFaults);
+}
+
+void SimulatedModule::storeCalibration(long session, const std::vector<unsigned char>& payload)
+{
+    if (payload.size() != static_cast<size_t>(kCalibPayloadSize)) {
+        refuse(session, CMD_SET_CALIB_PARAMETER);
+        return;
+    }
+    m_state.calibration = payload;
+    // The module keeps the mounting and the lens with the calibration and reports them back in
+    // its option bytes and its EEPROM record.
+    ModuleSettings& settings = m_state.settings;
+    settings.options[0] = payload[kCalibCeilingOffset];
+    settings.options[1] = payload[kCalibRearOffset];
+    settings.options[3] = payload[kCalibLensOffset];
+    unsigned char* eeprom = settings.eeprom.data();
+    std::memcpy(eeprom + kEepromOffsetCountOffset, payload.data() + kCalibOffsetCountOffset, 4);
+    std::memcpy(eeprom + kEepromOffsetsOffset, payload.data() + kCalibOffsetsOffset, 8 * kMaxPointOffsets);
+    std::memcpy(eeprom + kEepromWidthOffset, payload.data() + kCalibWidthOffset, 2);
+    std::memcpy(eeprom + kEepromHeightOffset, payload.data() + kCalibHeightOffset, 2);
+    eeprom[kEepromCeilingOffset] = payload[kCalibCeilingOffset];
+    eeprom[kEepromRearOffset] = payload[kCalibRearOffset];
+    eeprom[kEepromLensOffset] = payload[kCalibLensOffset];
+    eeprom[kEepromEnvironmentOffset] = payload[kCalibEnvironmentOffset];
+    send(ModuleInterface::Command, session, RES_AC_READY_END, nullptr, 0);
+}
+
+void SimulatedModule::refuse(long session, std::uint32_t code)
+{
+    unsigned char payload[4];
+    writeU32(payload, code);
+    send(ModuleInterface::Command, session, RES_NAK, payload, sizeof payload);
+}
+
+} // namespace simulator

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "T3SetupCtrl/link/HidApi.h"
+#include "simulator/ModuleImageSource.h"
+#include "simulator/ReportFaults.h"
+#include "simulator/ReportQueue.h"
+
+#include <opencv2/core.hpp>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace simulator {
+
+// Product id of the older module (vendor id and the newer module's ids: ModuleProtocol).
+constexpr unsigned short kOlderProductId = 0x0DF0;
+
+// The two generations of the module. The older one shares the framing and the opening exchange;
+// its image layout, calibration exchanges and doubled reports are not modelled yet.
+enum class ModuleGeneration { Newer, Older };
+
+// The module's two vendor HID interfaces.
+enum class ModuleInterface { Command = 0, Live = 1 };
+
+// What the module keeps across power cycles, as a test or the environment chooses it.
+struct ModuleSettings {
+    unsigned char firmwareMajor = 51;
+    unsigned char firmwareMinor = 12;
+    // Option bytes: ceiling, rear, finger, lens (the older module reports the first three).
+    std::array<unsigned char, 4> options{0, 0, 0, 3};
+    // The EEPROM record handed out by DAT_EEPROM (newer module only).
+    std::array<unsigned char, ModuleProtocol::kEepromSize> eeprom{};
+};
+
+// One report the host wrote, as the module received it.
+struct ReceivedCommand {
+    std::chrono::steady_clock::time_point at;  // when the write reached the module
+    std::uint32_t code = 0;
+    std::vector<unsigned char> payload;        // as many bytes as the length field says (<= 504)
+    ModuleInterface interface = ModuleInterface::Command;
+};
+
+// The module's state as the host's commands have left it.
+struct ModuleState {
+    bool trackingRunning = true;  // the module tracks touches on its own after power-up
+    int touchMode = 0;            // CMD_SET_FINGER_TOUCH_MODE: 0 pen, 1 finger
+    CameraSettings camera;        // gain, binning, image reverse
+    std::map<unsigned short, unsigned char> registers;  // camera registers as last written
+    ModuleSettings settings;      // firmware, option bytes, EEPROM record
+    std::vector<unsigned char> calibration;  // last CMD_SET_CALIB_PARAMETER payload, empty if none
+};
+
+// A simulated pointer module: one model of the device behind its two HID interfaces. Commands
+// written by the host are recorded and queued; a worker thread answers them as the module does,
+// asynchronously, on the interface each answer belongs to. Captures are exposed from a
+// ModuleImageSource after an exposure delay and kept by kind until the host fetches them.
+//
+// All public functions may be called from any thread. The module stays plugged in from
+// construction until unplug().
+class SimulatedModule {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Exposure time of a calibration capture, in ms: long enough for the host to be waiting for
+    // the end report, short enough to keep a calibration fast.
+    static constexpr int kExposureDelayMs = 40;
+
+    // name makes the interface paths unique ("sim:<name>:ff00"). source may be null: the module
+    // then sees a fixed test picture (TestPatternSource).
+    SimulatedModule(ModuleGeneration generation, std::string name, ModuleSettings settings = {},
+                    std::shared_ptr<ModuleImageSource> source = nullptr);
+    ~SimulatedModule();
+    SimulatedModule(const SimulatedModule&) = delete;
+    SimulatedModule& operator=(const SimulatedModule&) = delete;
+
+    ModuleGeneration generation() const { return m_generation; }
+    unsigned short productId() const;
+
+    // --- Enumeration and host access (used by SimulatedBackend's connections) ---
+
+    // The listed interfaces while plugged in; empty while unplugged.
+    std::vector<t3hid::hid_device_info> interfaces() const;
+    // Finds the interface with this path; false when the path is not one of this module's.
+    bool interfaceAt(const std::string& path, ModuleInterface* interface) const;
+    // The current plug-in session, 0 while unplugged. A connection keeps the session it was
+    // opened in and fails once it has changed.
+    long session() const { return m_session.load(); }
+    // One host write of a 513-byte buffer (report number 0, then the report; shorter buffers are
+    // padded with 0). Returns length, or -1 for a stale session or a malformed buffer.
+    int hostWrite(ModuleInterface interface, long session, const unsigned char* data, size_t length);
+    // One host read of the next input report. Returns the bytes read, 0 on time-out, -1 for a
+    // stale session.
+    int hostRead(ModuleInterface interface, long session, unsigned char* data, size_t length, int milliseconds);
+
+    // --- Test controls ---
+
+    // Removes the module: it leaves the enumeration, open connections fail (read -1, write -1)
+    // and every pending answer is dropped.
+    void unplug();
+    // Plugs it in again as after a power cycle: listed again, fresh opens work, the volatile
+    // state (tracking, camera registers, captures) starts over; settings and calibration stay.
+    void plug();
+    bool plugged() const { return session() != 0; }
+    // Lists or hides one interface in the enumeration (a module that lists only 0xFF00).
+    void setInterfaceListed(ModuleInterface interface, bool listed);
+    void setImageSource(std::shared_ptr<ModuleImageSource> source);
+    // Faults applied to the calibration-capture reports and to the live-frame reports.
+    void setCaptureFaults(const ReportFaults& faults);
+    void setLiveFaults(const ReportFaults& faults);
+    // Time between two input reports handed to the host (both interfaces); zero: no pacing.
+    void setReportPace(std::chrono::microseconds pace);
+
+    // --- Observation ---
+
+    std::vector<ReceivedCommand> receivedCommands() const;
+    // The received commands with this code, in order.
+    std::vector<ReceivedCommand> receivedCommands(std::uint32_t code) const;
+    void clearReceivedCommands();
+    // Blocks until at least count commands with this code were received; false on time-out.
+    bool waitForCommands(std::uint32_t code, size_t count, std::chrono::milliseconds timeout) const;
+    ModuleState state() const;
+    // A copy of the capture of kind 101, 102 or 103 as exposed (all 0 before its exposure).
+    cv::Mat capturedImage(int kind) const;
+    // A copy of the last live frame sent (all 0 before the first).
+    cv::Mat lastLiveFrame() const;
+    // The number of image data reports sent so far on the given interface (after faults).
+    long imageReportsSent(ModuleInterface interface) const;
+
+private:
+    struct Command {
+        long session;
+        std::uint32_t code;
+        std::vector<unsigned char> payload;
+    };
+    struct Timer {
+        long session;
+        std::function<void()> action;  // runs on the worker under m_stateMutex
+    };
+
+    void run();
+    void handle(const Command& command);
+    // Runs action on the worker thread after delay, unless the module is unplugged first.
+    void schedule(long session, std::chrono::milliseconds delay, std::function<void()> action);
+    void send(ModuleInterface interface, long session, std::uint32_t code, const unsigned char* payload,
+              size_t length);
+    // Sends the data reports of the given sequence numbers of an image, shaped by faults; then
+    // the end report, unless the faults have stalled the stream.
+    void sendImage(ModuleInterface interface, long session, std::uint32_t dataCode, std::uint32_t endCode,
+                   const cv::Mat& image, const std::vector<int>& sequences, ReportFaults& faults);
+    void powerUp();
+
+    // Exchanges, each on the worker with m_stateMutex held.
+    void answerVersion(long session);
+    void answerOption(long session);
+    void answerEeprom(long session);
+    void writeRegister(const std::vector<unsigned char>& payload);
+    void readRegister(long session, const std::vector<unsigned char>& payload);
+    void expose(long session, int kind, std::uint32_t endCode);
+    void sendCaptureBlock(long session, const std::vector<unsigned char>& payload);
+    void sendCaptureRun(long session, const std::vector<unsigned char>& payload);
+    void sendLiveFrame(long session);
+    void storeCalibration(long session, const std::vector<unsigned char>& payload);
+    void refuse(long session, std::uint32_t code);
+    cv::Mat* captureOfKind(int kind);
+
+    const ModuleGeneration m_generation;
+    const std::string m_name;
+    std::array<ReportQueue, 2> m_queues;  // input queues of the command and the live interface
+    std::atomic<long> m_session{0};
+
+    mutable std::mutex m_inboxMutex;  // guards m_inbox, m_timers, m_received, m_listed, m_nextSession, m_stop
+    mutable std::condition_variable m_inboxChanged;
+    std::deque<Command> m_inbox;
+    std::multimap<Clock::time_point, Timer> m_timers;
+    std::vector<ReceivedCommand> m_received;
+    std::array<bool, 2> m_listed{true, true};
+    long m_nextSession = 1;
+    bool m_stop = false;
+
+    mutable std::mutex m_stateMutex;  // guards the model below: state, images, faults, source, counters
+    ModuleState m_state;
+    std::shared_ptr<ModuleImageSource> m_source;
+    std::array<cv::Mat, 3> m_captures;   // kinds 101, 102, 103
+    cv::Mat m_liveFrame;
+    bool m_groupHold = false;            // 0x3008 = 0x42 latches register writes until 0x3008 = 0x02
+    std::map<unsigned short, unsigned char> m_latched;
+    ReportFaults m_captureFaults;
+    ReportFaults m_liveFaults;
+    std::array<long, 2> m_imageReportsSent{0, 0};
+
+    std::thread m_worker;  // last member: starts after everything above exists
+};
+
+} // namespace simulator

@@ -1,0 +1,151 @@
+// Auto calibration from end to end: the pattern drawn by the calibration window's own drawing
+// function, captured black, white and pattern by the simulated module's camera through a known
+// model, then normalised, recognised and fitted through the engine's entry points.
+#include "T3SetupCtrl/engine/AutoCalibration.h"
+
+#include "T3SetupCtrl/engine/CalibResultBlock.h"
+#include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "simulator/CameraModel.h"
+#include "simulator/ModuleCamera.h"
+#include "tests/engine/SyntheticPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+using simulator::CameraModel;
+
+// Table-mount views of the window's corners (top-left, top-right, bottom-right, bottom-left).
+const std::array<cv::Point2d, 4> kPoseLevel = {{{140, 80}, {1140, 70}, {1150, 650}, {130, 660}}};
+const std::array<cv::Point2d, 4> kPoseLookingUp = {{{200, 60}, {1080, 90}, {1160, 680}, {120, 650}}};
+const std::array<cv::Point2d, 4> kPoseTurned = {{{100, 110}, {1170, 70}, {1200, 630}, {90, 640}}};
+const std::array<cv::Point2d, 4> kPoseClose = {{{60, 40}, {1220, 30}, {1235, 690}, {50, 700}}};
+// The wide lens bows the window's edges outward: its corners sit further in.
+const std::array<cv::Point2d, 4> kPoseWide = {{{250, 140}, {1030, 135}, {1090, 600}, {190, 605}}};
+
+struct Case {
+    const char* name;
+    AutoCalibrationSetUp setUp;
+    const std::array<cv::Point2d, 4>* pose;
+    double lensShift;                        // the true lens centre and terms move off the preset by this
+    double noise;                            // grey levels
+};
+
+const Case kCases[] = {
+    {"lens1 table 1280x800", {1280, 800, 1, 0, 0, 0, 2}, &kPoseLevel, 1.0, 1.0},
+    {"lens2 ceiling 1920x1080", {1920, 1080, 2, 0, 1, 0, 2}, &kPoseLookingUp, -1.0, 2.0},
+    {"lens3 rear 1366x768", {1366, 768, 3, 10, 0, 1, 2}, &kPoseWide, 1.0, 1.0},
+    {"lens4 ceiling rear 1280x800", {1280, 800, 4, 0, 1, 1, 2}, &kPoseTurned, -1.0, 3.0},
+    {"lens3 old firmware 1920x1080", {1920, 1080, 3, 5, 0, 0, 2}, &kPoseWide, -1.0, 2.0},
+    {"lens1 close 1366x768", {1366, 768, 1, 0, 0, 0, 2}, &kPoseClose, 0.5, 0.5},
+    {"offsets lens1 rear 1366x768", {1366, 768, 1, 0, 0, 1, 0}, &kPoseLookingUp, 1.0, 1.5},
+    {"offsets lens3 ceiling 1280x800", {1280, 800, 3, 12, 1, 0, 0}, &kPoseWide, -1.0, 1.0},
+    {"offsets lens2 table 1920x1080", {1920, 1080, 2, 0, 0, 0, 0}, &kPoseLevel, 1.0, 0.5},
+};
+
+// The true lens: the preset moved a little, as one module's lens differs from the type's.
+simulator::RadialLens trueLens(int lens, int firmware, double shift)
+{
+    simulator::RadialLens l = CameraModel::lensPreset(lens, firmware);
+    l.cx += 4.0 * shift;
+    l.cy -= 3.0 * shift;
+    l.k1 *= 1.0 + 0.03 * shift;
+    l.k2 *= 1.0 - 0.03 * shift;
+    l.k3 *= 1.0 + 0.02 * shift;
+    return l;
+}
+
+// Where the camera sees the mark of id k: at the position the mounting drew it.
+cv::Point2d trueCameraPoint(const CameraModel& truth, const AutoCalibrationSetUp& s, const Point2D32f* marks, int id)
+{
+    const Point2D32f& drawn = marks[drawnPosition(id, s.ceiling, s.rear)];
+    cv::Point2d p(-1.0, -1.0);
+    truth.windowToCamera(cv::Point2d(drawn.x, drawn.y), &p);
+    return p;
+}
+
+// The map a fit on offset centres should find: the same fit on the true camera points of the
+// marks that the recognition found, moved by their offsets.
+void offsetTarget(const CameraModel& truth, const AutoCalibrationSetUp& s, const Point2D32f* marks, double* target)
+{
+    CvPointD camera[20];
+    CvPointD window[20];
+    int n = 0;
+    for (int id = 0; id < 20; ++id) {
+        if (!(g_val.asCenterOfPatternsOrg[id].x > 3.0f && g_val.asCenterOfPatternsOrg[id].y > 3.0f))
+            continue;
+        const cv::Point2d p = trueCameraPoint(truth, s, marks, id);
+        camera[n] = CvPointD(p.x + g_val.asPointTweak[id].x, p.y + g_val.asPointTweak[id].y);
+        window[n] = acWindow[id];
+        ++n;
+    }
+    int iterations = 0;
+    double error = 0.0;
+    calcCalibrationParameter(true, nullptr, g_val.adblProjection, n, camera, window, target, &iterations, &error);
+}
+
+TEST(AutoCalibrationEndToEnd, FitsTheTrueCameraMap)
+{
+    MAX_CORNERS_WIDE_AC = 20;
+    MAX_CORNERS_WIDE_MC = 16;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const AutoCalibrationSetUp& s = c.setUp;
+        CameraModel table;
+        ASSERT_TRUE(CameraModel::fromCorners(trueLens(s.lens, s.firmware, c.lensShift), *c.pose, s.w, s.h, &table));
+        const CameraModel truth = table.mounted(s.ceiling != 0, s.rear != 0);
+        simulator::CameraLook look;
+        look.noiseSigma = c.noise;
+        look.seed = static_cast<std::uint64_t>(&c - kCases) + 1;
+        simulator::ModuleCamera camera(truth, look);
+
+        Point2D32f marks[kMaxMarks];
+        const cv::Mat scene = drawWindowPattern(s.w, s.h, s.ceiling, s.rear, marks);
+        for (int id = 0; id < 20; ++id) {
+            const cv::Point2d p = trueCameraPoint(truth, s, marks, id);
+            ASSERT_TRUE(p.x > 40 && p.x < 1240 && p.y > 40 && p.y < 680) << "mark " << id << " out of view";
+        }
+        cv::Mat black, white, pattern;
+        captureSet(camera, scene, black, white, pattern);
+        const AutoCalibrationRun run = runAutoCalibration(s, marks, black, white, pattern);
+        EXPECT_EQ(g_val.nCalibResult, 1);
+        EXPECT_GE(run.yThreshold, 0);
+
+        ReferenceMap reference;
+        if (s.tableMode == 2) {
+            // The fit pairs the detection of id k with mark position k wherever the mounting drew
+            // it: the map to find is the camera's view turned or mirrored like the ids.
+            const bool flipX = (s.ceiling != 0) != (s.rear != 0);
+            const bool flipY = s.ceiling != 0;
+            reference = [&truth, &s, flipX, flipY](cv::Point2d p, cv::Point2d* w) {
+                const cv::Point2d q = truth.cameraToWindow(p);
+                if (!std::isfinite(q.x) || !std::isfinite(q.y))
+                    return false;
+                *w = cv::Point2d(flipX ? s.w - 1 - q.x : q.x, flipY ? s.h - 1 - q.y : q.y);
+                return true;
+            };
+        } else {
+            double target[kCalibParamCount];
+            offsetTarget(truth, s, marks, target);
+            auto model = std::make_shared<CalibrationWide>();
+            model->setParameters(target);
+            reference = [model](cv::Point2d p, cv::Point2d* w) {
+                model->CalPosition(p.x, p.y, &w->x, &w->y);
+                return std::isfinite(w->x) && std::isfinite(w->y);
+            };
+        }
+        const MapError e = compareWithReference(run.params, reference, s.w, s.h, marks);
+        std::printf("[ %-32s ] marks' span: worst %.2f px, RMS %.2f px; whole screen: worst %.2f px, RMS %.2f px;"
+                    " fit error %.1f px^2, %d iterations\n",
+                    c.name, e.spanWorst, e.spanRms, e.screenWorst, e.screenRms, g_val.dblCalibError,
+                    g_val.nCalibIteration);
+        EXPECT_LT(e.spanWorst, 2.0);
+    }
+}
+
+} // namespace

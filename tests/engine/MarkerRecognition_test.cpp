@@ -1,0 +1,221 @@
+#include "T3SetupCtrl/engine/MarkerRecognition.h"
+#include "T3SetupCtrl/link/T3Types.h"
+
+#include <gtest/gtest.h>
+
+#include <opencv2/aruco.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <set>
+
+namespace {
+
+const int kMarkerIds[] = {6, 7, 8, 11, 12, 13, 16, 17, 18};
+
+cv::Mat blankCapture(unsigned char ground)
+{
+    return cv::Mat(720, 1280, CV_8UC1, cv::Scalar(ground));
+}
+
+// Paints a cell table as the calibration window does: a dark square for every 1 byte.
+void drawTable(cv::Mat& image, const unsigned char* cells, cv::Point centre, int cell)
+{
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            if (cells[6 * i + j])
+                cv::rectangle(image, cv::Rect(centre.x + (j - 3) * cell, centre.y + (i - 3) * cell, cell, cell),
+                              cv::Scalar(0), cv::FILLED);
+        }
+    }
+}
+
+// Nine markers on a 3 x 3 grid, each 120 px square; returns the centre of each id's square
+// in pixel-index coordinates (the square covers pixels centre - 60 to centre + 59).
+std::map<int, cv::Point2d> drawNineMarkers(cv::Mat& image)
+{
+    std::map<int, cv::Point2d> truth;
+    for (int k = 0; k < 9; ++k) {
+        const cv::Point centre(340 + 300 * (k % 3), 160 + 200 * (k / 3));
+        drawTable(image, GetMarkerBitPattern(kMarkerIds[k]), centre, 20);
+        truth[kMarkerIds[k]] = cv::Point2d(centre.x - 0.5, centre.y - 0.5);
+    }
+    return truth;
+}
+
+struct Search {
+    QPointF centres[kMaxMarks];
+    std::vector<Marker> perId[kMaxMarks];
+};
+
+class MarkerSearch : public ::testing::Test {
+protected:
+    void SetUp() override { MAX_CORNERS_WIDE_AC = 20; }
+    void TearDown() override { MAX_CORNERS_WIDE_AC = 0; }
+};
+
+} // namespace
+
+TEST(MarkerIds, Classes)
+{
+    const std::set<int> markers(std::begin(kMarkerIds), std::end(kMarkerIds));
+    const std::set<int> sides = {0, 4, 5, 9, 10, 14, 15, 19};
+    const std::set<int> topSides = {1, 2, 3};
+    for (int id = -2; id < 32; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(isValidMarkerID(id), markers.count(id) == 1);
+        EXPECT_EQ(isSidePatternID(id), sides.count(id) == 1);
+        EXPECT_EQ(isTopSidePatternID(id), topSides.count(id) == 1);
+        EXPECT_EQ(GetMarkerBitPattern(id) != nullptr, markers.count(id) == 1);
+    }
+}
+
+TEST(MarkerIds, TablesAreTheDictionaryCodesInADarkRing)
+{
+    // The detector's own rendering of each code (0 = dark) must match the table (1 = dark).
+    const cv::Ptr<cv::aruco::Dictionary> dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
+    for (int id : kMarkerIds) {
+        SCOPED_TRACE(id);
+        cv::Mat rendered;
+        dictionary->drawMarker(id, 6, rendered, 1);
+        const unsigned char* cells = GetMarkerBitPattern(id);
+        for (int i = 0; i < 36; ++i)
+            EXPECT_EQ(cells[i], rendered.at<unsigned char>(i / 6, i % 6) == 0 ? 1 : 0) << "cell " << i;
+    }
+}
+
+TEST(MarkerIds, EachTableIsDetectedWithItsNumber)
+{
+    for (int id : kMarkerIds) {
+        SCOPED_TRACE(id);
+        cv::Mat image = blankCapture(255);
+        drawTable(image, GetMarkerBitPattern(id), {640, 360}, 17);
+        std::vector<Marker> found;
+        recogMarker(image, -1, found);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].id, id);
+    }
+}
+
+TEST(MarkerIds, MirroredTableIsNotItsNumber)
+{
+    // Rear projection needs the mirrored cells: a marker seen mirrored reads as another code.
+    for (int id : kMarkerIds) {
+        SCOPED_TRACE(id);
+        cv::Mat image = blankCapture(255);
+        drawTable(image, GetMarkerBitPattern(id), {640, 360}, 17);
+        cv::flip(image, image, 1);
+        std::vector<Marker> found;
+        recogMarker(image, -1, found);
+        for (const Marker& m : found)
+            EXPECT_NE(m.id, id);
+    }
+}
+
+TEST(MarkerDetector, OutlineIsDenseAndClosed)
+{
+    cv::Mat image = blankCapture(255);
+    drawTable(image, GetMarkerBitPattern(12), {640, 360}, 20);
+    const std::vector<Marker> found = MarkerDetector().detect(image);
+    ASSERT_EQ(found.size(), 1u);
+    const std::vector<cv::Point>& outline = found[0].contour;
+    ASSERT_GT(outline.size(), 400u);  // four edges of about 120 px
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const cv::Point step = outline[(i + 1) % outline.size()] - outline[i];
+        EXPECT_TRUE(step != cv::Point(0, 0)) << i;
+        EXPECT_LE(std::max(std::abs(step.x), std::abs(step.y)), 1) << i;
+    }
+}
+
+TEST_F(MarkerSearch, FindsNineCentresOnePassWithoutCandidates)
+{
+    // Only grey 0 and 255: no threshold candidate, so the pass on the image itself is the only one.
+    cv::Mat image = blankCapture(255);
+    const std::map<int, cv::Point2d> truth = drawNineMarkers(image);
+    Search s;
+    recogMarkerAndCombine(image, s.centres, s.perId);
+    for (int id = 0; id < kMaxMarks; ++id) {
+        SCOPED_TRACE(id);
+        if (!isValidMarkerID(id)) {
+            EXPECT_TRUE(s.perId[id].empty());
+            EXPECT_EQ(s.centres[id], QPointF(0, 0));
+            continue;
+        }
+        EXPECT_EQ(s.perId[id].size(), 1u);
+        EXPECT_NEAR(s.centres[id].x(), truth.at(id).x, 0.5);
+        EXPECT_NEAR(s.centres[id].y(), truth.at(id).y, 0.5);
+    }
+}
+
+TEST_F(MarkerSearch, EveryPassCountsAndEmptyPassesAddNothing)
+{
+    struct Case {
+        const char* name;
+        unsigned char ground;  // fills the image outside the field: always a threshold candidate
+        unsigned char field;   // behind the markers
+        size_t detectionsPerId;
+    };
+    const Case cases[] = {
+        {"threshold 200 leaves all black", 200, 200, 1},  // that pass finds nothing, repeats nothing
+        {"threshold 100 keeps the markers", 100, 255, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cv::Mat image = blankCapture(c.ground);
+        image(cv::Rect(180, 40, 920, 640)).setTo(c.field);
+        drawNineMarkers(image);
+        Search s;
+        recogMarkerAndCombine(image, s.centres, s.perId);
+        for (int id : kMarkerIds)
+            EXPECT_EQ(s.perId[id].size(), c.detectionsPerId) << id;
+    }
+}
+
+TEST_F(MarkerSearch, IdsOutsideTheMarkerSetAreDropped)
+{
+    const cv::Ptr<cv::aruco::Dictionary> dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
+    const int others[] = {0, 1, 2, 3, 4, 5, 9, 10, 14, 15, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
+    cv::Mat image = blankCapture(255);
+    for (int k = 0; k < static_cast<int>(std::size(others)); ++k) {
+        cv::Mat tag;
+        dictionary->drawMarker(others[k], 96, tag, 1);
+        tag.copyTo(image(cv::Rect(40 + 176 * (k % 7), 40 + 240 * (k / 7), 96, 96)));
+    }
+    std::vector<Marker> raw;
+    recogMarker(image, -1, raw);
+    ASSERT_EQ(raw.size(), std::size(others));  // the detector sees them all
+
+    Search s;
+    recogMarkerAndCombine(image, s.centres, s.perId);
+    for (int id = 0; id < kMaxMarks; ++id) {
+        EXPECT_TRUE(s.perId[id].empty()) << id;
+        EXPECT_EQ(s.centres[id], QPointF(0, 0)) << id;
+    }
+}
+
+TEST(CalcAverage, Examples)
+{
+    struct Case {
+        const char* name;
+        QVector<QPointF> points;
+        QPointF expected;
+    };
+    QVector<QPointF> tenAndOutlier(10, QPointF(100, 100));
+    tenAndOutlier.append(QPointF(200, 100));
+    QVector<QPointF> eightAndOutlier(8, QPointF(100, 100));
+    eightAndOutlier.append(QPointF(200, 100));
+    const Case cases[] = {
+        {"none", {}, {0, 0}},
+        {"one", {{10, 10}}, {10, 10}},
+        {"close pair", {{10, 10}, {10, 10.1}}, {10, 10.05}},
+        {"outlier beyond 3 deviations", tenAndOutlier, {100, 100}},
+        {"outlier within 3 deviations", eightAndOutlier, {900.0 / 9 + 100.0 / 9, 100}},
+        {"deviation floor on a shared x", {{5, 5}, {5, 5.3}}, {5, 5.15}},
+        {"three passes", {{100, 100}, {100.05, 100}, {100, 100.05}}, {300.05 / 3, 300.05 / 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QPointF mean = calcAverage(c.points);
+        EXPECT_NEAR(mean.x(), c.expected.x(), 1e-9);
+        EXPECT_NEAR(mean.y(), c.expected.y(), 1e-9);
+    }
+}

@@ -1,0 +1,159 @@
+// The real SetupLauncher, run from a scratch folder that holds a copy of it and stand-ins for the
+// two setup programs, each of which records its name, working folder and arguments when it runs.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Generous bound for "ends at once": far below the five seconds of the no-module picture.
+const int kEndsAtOnceMs = 3000;
+// Loose bounds around the picture's five seconds, wide enough for a loaded machine.
+const qint64 kPictureEndsAfterMinMs = 4000;
+const qint64 kPictureEndsAfterMaxMs = 9000;
+// How long a detached stand-in may take to write its record.
+const int kStandInRecordWaitMs = 5000;
+
+const char* const kStandInScript =
+    "#!/bin/sh\n"
+    "printf '%s|%s|%s|%s\\n' \"$(basename \"$0\")\" \"$(pwd -P)\" \"$#\" \"$*\" \\\n"
+    "    >> \"$(dirname \"$0\")/ran.txt\"\n";
+
+class LauncherFolder {
+public:
+    // A scratch folder with a copy of the launcher (a copy: Qt finds the program's folder through
+    // the resolved executable, so a symlink would point back to the build folder). Its name holds
+    // a space, which a command line split on blanks would break.
+    explicit LauncherFolder(bool withStandIns) : m_dir(QDir::tempPath() + "/launcher test-XXXXXX")
+    {
+        EXPECT_TRUE(m_dir.isValid());
+        EXPECT_TRUE(QFile::copy(SETUP_LAUNCHER, launcherPath()));
+        if (withStandIns) {
+            addStandIn("Orlim3Setup");
+            addStandIn("Orlim3eSetup");
+        }
+    }
+
+    QString launcherPath() const { return m_dir.filePath("SetupLauncher"); }
+    QString realPath() const { return QDir(m_dir.path()).canonicalPath(); }
+
+    // The records of the stand-ins that ran, one line each, once `lines` are there or the wait is over.
+    QStringList records(int lines) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QStringList found;
+        do {
+            QFile file(m_dir.filePath("ran.txt"));
+            if (file.open(QIODevice::ReadOnly))
+                found = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+            if (found.size() >= lines)
+                break;
+            QThread::msleep(20);
+        } while (waited.elapsed() < kStandInRecordWaitMs);
+        return found;
+    }
+
+private:
+    void addStandIn(const QString& name)
+    {
+        QFile file(m_dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kStandInScript);
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+struct LauncherRun {
+    bool ended = false;
+    int exitCode = -1;
+    qint64 elapsedMs = 0;
+    QString debugOutput;
+};
+
+LauncherRun runLauncher(const LauncherFolder& folder, const char* simulatedModule, int waitMs)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ORLIM3_SIMULATED_MODULE", simulatedModule);
+    process.setProcessEnvironment(env);
+    // Started from elsewhere: the launcher must find its siblings by its own folder.
+    process.setWorkingDirectory(QDir::rootPath());
+
+    LauncherRun run;
+    QElapsedTimer clock;
+    clock.start();
+    process.start(folder.launcherPath(), {});
+    run.ended = process.waitForFinished(waitMs);
+    run.elapsedMs = clock.elapsed();
+    if (!run.ended) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    run.debugOutput = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+struct ModuleCase {
+    const char* simulatedModule;
+    const char* started;
+    const char* openedLine;
+};
+
+const ModuleCase kModuleCases[] = {
+    {"newer", "Orlim3eSetup", "[0x16D0, 0x0F8C] Device["},
+    {"older", "Orlim3Setup", "[0x16D0, 0x0DF0] Device["},
+    {"both", "Orlim3Setup", "[0x16D0, 0x0DF0] Device["},  // the older module is tried first
+};
+
+} // namespace
+
+TEST(SetupLauncher, StartsTheSetupProgramOfThePluggedInModuleWithNoArgumentsAndEnds)
+{
+    for (const ModuleCase& c : kModuleCases) {
+        SCOPED_TRACE(c.simulatedModule);
+        LauncherFolder folder(true);
+        const LauncherRun run = runLauncher(folder, c.simulatedModule, kEndsAtOnceMs);
+        ASSERT_TRUE(run.ended) << "the launcher shows nothing when a module is found";
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.debugOutput.contains(c.openedLine)) << run.debugOutput.toStdString();
+        EXPECT_TRUE(run.debugOutput.contains("] open SUCCESS!!"));
+        const QString program = folder.realPath() + "/" + c.started;
+        EXPECT_TRUE(run.debugOutput.contains(program)) << "the debug output names what it starts";
+
+        // Name | working folder (the launcher's) | argument count | arguments.
+        const QStringList records = folder.records(1);
+        EXPECT_EQ(records, QStringList{QString("%1|%2|0|").arg(c.started, folder.realPath())});
+    }
+}
+
+TEST(SetupLauncher, WithNoModuleShowsThePictureAndEndsAfterAboutFiveSeconds)
+{
+    LauncherFolder folder(true);
+    const LauncherRun run = runLauncher(folder, "none", 2 * kPictureEndsAfterMaxMs);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_GE(run.elapsedMs, kPictureEndsAfterMinMs);
+    EXPECT_LE(run.elapsedMs, kPictureEndsAfterMaxMs);
+    EXPECT_TRUE(run.debugOutput.contains("[0x0000, 0x0000] Device[0x0] open FAIL!!"))
+        << run.debugOutput.toStdString();
+    EXPECT_TRUE(folder.records(0).isEmpty()) << "no setup program starts without a module";
+}
+
+TEST(SetupLauncher, EndsNormallyWhenTheSetupProgramIsMissing)
+{
+    LauncherFolder folder(false);
+    const LauncherRun run = runLauncher(folder, "newer", kEndsAtOnceMs);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+}

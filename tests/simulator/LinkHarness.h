@@ -1,0 +1,72 @@
+#pragma once
+
+// A real CamDevCtrl on a simulated newer module, for the link's integration tests.
+
+#include "T3SetupCtrl/link/CamDevCtrl.h"
+#include "simulator/SimulatedBackend.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace linktest {
+
+// Longest wait for anything the module and the link do together, in ms; generous for
+// sanitizer builds on a loaded machine. Reaching it fails the test, it does not time it.
+constexpr int kPatienceMs = 20000;
+
+// Runs the GUI thread's event loop until done() holds or ms have passed; returns done().
+inline bool spinUntil(const std::function<bool()>& done, int ms = kPatienceMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Milliseconds between two received commands.
+inline double millisecondsBetween(const simulator::ReceivedCommand& a, const simulator::ReceivedCommand& b)
+{
+    return std::chrono::duration<double, std::milli>(b.at - a.at).count();
+}
+
+// A simulated newer module installed as the HID backend, and a link to it.
+class LinkFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_backend = std::make_shared<simulator::SimulatedBackend>();
+        m_module = std::make_shared<simulator::SimulatedModule>(simulator::ModuleGeneration::Newer, "link",
+                                                                moduleSettings());
+        m_backend->addModule(m_module);
+        t3hid::setBackend(m_backend);
+        m_link = std::make_unique<CamDevCtrl>();
+    }
+    void TearDown() override
+    {
+        m_link.reset();
+        t3hid::setBackend(nullptr);
+    }
+    virtual simulator::ModuleSettings moduleSettings() const { return {}; }
+
+    // Opens the module as the connection watch does, on a pool thread, while the GUI thread
+    // keeps delivering signals. Returns readDevHandle's result.
+    bool openLikeTheWatch();
+
+    std::shared_ptr<simulator::SimulatedBackend> m_backend;
+    std::shared_ptr<simulator::SimulatedModule> m_module;
+    std::unique_ptr<CamDevCtrl> m_link;
+};
+
+} // namespace linktest

@@ -1,0 +1,163 @@
+// The module link's connection side against the simulated module: presence, the opening
+// exchange and its signals, reopening, closing, and unplugging while connected.
+#include "LinkHarness.h"
+
+#include "T3SetupCtrl/link/ModuleProtocol.h"
+
+#include <QSignalSpy>
+
+#include <vector>
+
+using namespace simulator;
+using namespace ModuleProtocol;
+using linktest::spinUntil;
+
+namespace {
+
+// Gap between two opening commands: the link waits 200 ms between them; the bounds leave room
+// for timer slack and a loaded machine without letting a missing wait pass.
+constexpr double kMinOpeningGapMs = 180.0;
+constexpr double kMaxOpeningGapMs = 1000.0;
+
+const std::vector<std::uint32_t> kOpeningCommands = {CMD_STOP_TRACKING, CMD_SENDVERSION, CMD_SEND_OPTION,
+                                                     CMD_GET_EEPROM};
+
+std::vector<std::uint32_t> codesOf(const std::vector<ReceivedCommand>& commands)
+{
+    std::vector<std::uint32_t> codes;
+    for (const ReceivedCommand& c : commands)
+        codes.push_back(c.code);
+    return codes;
+}
+
+class LinkConnection : public linktest::LinkFixture {
+protected:
+    ModuleSettings moduleSettings() const override
+    {
+        ModuleSettings settings;
+        settings.firmwareMajor = 0x33;
+        settings.firmwareMinor = 0x05;
+        settings.options = {1, 0, 1, 3};
+        for (size_t i = 0; i < settings.eeprom.size(); ++i)
+            settings.eeprom[i] = static_cast<unsigned char>(255 - i % 251);
+        return settings;
+    }
+};
+
+} // namespace
+
+TEST_F(LinkConnection, PresenceNeedsBothInterfaces)
+{
+    struct Case {
+        const char* name;
+        bool liveListed;
+        bool plugged;
+        bool present;
+    };
+    const Case cases[] = {
+        {"both interfaces", true, true, true},
+        {"command interface only", false, true, false},
+        {"unplugged", true, false, false},
+    };
+    for (const Case& c : cases) {
+        m_module->setInterfaceListed(ModuleInterface::Live, c.liveListed);
+        c.plugged ? m_module->plug() : m_module->unplug();
+        EXPECT_EQ(m_link->GetNumCamera(false), c.present) << c.name;
+    }
+    // The older module alone is not the newer module.
+    auto backend = std::make_shared<SimulatedBackend>();
+    backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Older, "older"));
+    t3hid::setBackend(backend);
+    EXPECT_FALSE(m_link->GetNumCamera(false));
+}
+
+TEST_F(LinkConnection, OpeningSendsFourCommandsAndItsAnswersReachTheGuiThread)
+{
+    QObject receiver;  // lives on the GUI thread, as the controller does
+    std::vector<QThread*> threads;
+    QString version;
+    std::vector<int> options;
+    std::vector<unsigned char> eeprom;
+    QObject::connect(m_link.get(), &CamDevCtrl::sigSetFWVersion, &receiver, [&](QString text) {
+        threads.push_back(QThread::currentThread());
+        version = text;
+    });
+    QObject::connect(m_link.get(), &CamDevCtrl::sigSetFWOption, &receiver,
+                     [&](unsigned char ceiling, unsigned char rear, unsigned char finger, unsigned char lens) {
+                         threads.push_back(QThread::currentThread());
+                         options = {ceiling, rear, finger, lens};
+                     });
+    QObject::connect(m_link.get(), &CamDevCtrl::sigSetPrevTweak, &receiver, [&](unsigned char* record) {
+        threads.push_back(QThread::currentThread());
+        eeprom.assign(record, record + kEepromSize);  // copied at once: the next report overwrites it
+    });
+
+    ASSERT_TRUE(openLikeTheWatch());
+    ASSERT_TRUE(spinUntil([&] { return threads.size() == 3; }));
+
+    const std::vector<ReceivedCommand> received = m_module->receivedCommands();
+    ASSERT_EQ(codesOf(received), kOpeningCommands);
+    for (size_t i = 1; i < received.size(); ++i) {
+        const double gap = linktest::millisecondsBetween(received[i - 1], received[i]);
+        EXPECT_GE(gap, kMinOpeningGapMs) << "before command " << i;
+        EXPECT_LE(gap, kMaxOpeningGapMs) << "before command " << i;
+    }
+    for (QThread* thread : threads)
+        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(version, "51.05");
+    EXPECT_EQ(options, (std::vector<int>{1, 0, 1, 3}));
+    const ModuleSettings settings = moduleSettings();
+    EXPECT_EQ(eeprom, std::vector<unsigned char>(settings.eeprom.begin(), settings.eeprom.end()));
+    EXPECT_FALSE(m_module->state().trackingRunning);
+}
+
+TEST_F(LinkConnection, ReopeningStopsTheTaskAndSendsTheOpeningAgain)
+{
+    QSignalSpy versions(m_link.get(), &CamDevCtrl::sigSetFWVersion);
+    ASSERT_TRUE(openLikeTheWatch());
+    ASSERT_TRUE(spinUntil([&] { return versions.count() == 1; }));
+    ASSERT_TRUE(m_link->isReceiveTaskRunning());
+
+    ASSERT_TRUE(openLikeTheWatch());
+    ASSERT_TRUE(spinUntil([&] { return versions.count() == 2; }));
+    std::vector<std::uint32_t> twice = kOpeningCommands;
+    twice.insert(twice.end(), kOpeningCommands.begin(), kOpeningCommands.end());
+    EXPECT_EQ(codesOf(m_module->receivedCommands()), twice);
+    EXPECT_TRUE(m_link->isReceiveTaskRunning());
+    // Exactly one task reads the command interface: one answer gives one signal.
+    m_link->request_sendversion();
+    ASSERT_TRUE(spinUntil([&] { return versions.count() >= 3; }));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(versions.count(), 3);
+}
+
+TEST_F(LinkConnection, DeletingTheLinkLetsTheModuleTrackAgain)
+{
+    ASSERT_TRUE(openLikeTheWatch());
+    ASSERT_FALSE(m_module->state().trackingRunning);
+    m_link.reset();
+    const std::vector<ReceivedCommand> received = m_module->receivedCommands();
+    ASSERT_FALSE(received.empty());
+    EXPECT_EQ(received.back().code, CMD_START_TRACKING);
+    EXPECT_TRUE(spinUntil([&] { return m_module->state().trackingRunning; }));
+}
+
+TEST_F(LinkConnection, UnpluggingWhileConnectedNeitherHangsNorCrashes)
+{
+    QSignalSpy versions(m_link.get(), &CamDevCtrl::sigSetFWVersion);
+    ASSERT_TRUE(openLikeTheWatch());
+    m_link->request_sendframe();  // answers in flight when the module goes
+    m_module->unplug();
+    m_link->request_sendversion();  // dropped by the vanished device
+    m_link->send_ac_sendimg(kImageKindBlack, 0);
+    EXPECT_FALSE(m_link->GetNumCamera(false));
+    EXPECT_FALSE(openLikeTheWatch());
+    m_link->DeleteThread();  // as the watch does when the module is gone
+    EXPECT_FALSE(m_link->isReceiveTaskRunning());
+
+    m_module->plug();
+    ASSERT_TRUE(m_link->GetNumCamera(false));
+    const int before = versions.count();
+    ASSERT_TRUE(openLikeTheWatch());
+    EXPECT_TRUE(spinUntil([&] { return versions.count() > before; }));
+}
