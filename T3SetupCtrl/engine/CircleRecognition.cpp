@@ -9,9 +9,12 @@
 
 #include <QElapsedTimer>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -31,7 +34,8 @@ constexpr qint64 kSearchBudgetMs = 5000;
 constexpr double kPi = 3.141592653589793;
 
 // Process-wide: once a lens-3 run has examined a contour, every later run examines 20 px blobs.
-int VALID_CIRCLE_HEIGHT_MINIMUM = 24;
+// Atomic because the passes of one search run side by side.
+std::atomic<int> VALID_CIRCLE_HEIGHT_MINIMUM{24};
 
 int activeMarkCount() { return std::clamp(MAX_CORNERS_WIDE_AC, 0, kMaxMarks); }
 
@@ -132,13 +136,29 @@ void recogCircularPatternAndCombine(const cv::Mat& image, QPointF* centres)
     std::vector<int> thresholds;
     selectThresholdUsingHistogram(image, thresholds, true);
 
+    // The passes are independent: a batch of them runs at once, one per core, each into its own
+    // lists; the lists are then appended in threshold order and the budget is tested after each,
+    // so the candidates and their order are those of one pass after the other.
+    const int batchSize = std::max(1, cv::getNumThreads());
+    std::vector<std::array<QVector<QPointF>, kMaxMarks>> batch(static_cast<size_t>(batchSize));
     QVector<QPointF> lists[kMaxMarks];
     QElapsedTimer timer;
     timer.start();
-    for (int t : thresholds) {
-        recogCircularPattern(image, t, QRect(), lists);
-        if (timer.elapsed() > kSearchBudgetMs)
-            break;
+    bool budgetSpent = false;
+    for (size_t first = 0; first < thresholds.size() && !budgetSpent; first += batch.size()) {
+        const int count = static_cast<int>(std::min(batch.size(), thresholds.size() - first));
+        cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i) {
+                for (QVector<QPointF>& list : batch[i])
+                    list.clear();
+                recogCircularPattern(image, thresholds[first + i], QRect(), batch[i].data());
+            }
+        });
+        for (int i = 0; i < count && !budgetSpent; ++i) {
+            for (int id = 0; id < kMaxMarks; ++id)
+                lists[id] += batch[i][id];
+            budgetSpent = timer.elapsed() > kSearchBudgetMs;
+        }
     }
 
     for (int id = 0; id < activeMarkCount(); ++id)

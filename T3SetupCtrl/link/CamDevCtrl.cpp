@@ -27,9 +27,13 @@ constexpr int kReadErrorPauseMs = 10;
 // Polls of the receive task when stopping it, and the gap between polls in ms (10 s in all).
 constexpr int kStopPolls = 100;
 constexpr int kStopPollMs = 100;
-// Gap between the opening commands in ms: the module handles one command at a time.
+// Gap between the opening commands in ms, so the module has answered one before the next.
 constexpr int kOpeningGapMs = 200;
-// Pause after each camera register write in ms: the sensor takes one write per frame time.
+// Pause after the receive task has ended, in ms, before the handles are closed or reopened.
+constexpr int kHandleSettleMs = 500;
+// Pause after CMD_START_TRACKING at shutdown, in ms, before the command interface is closed.
+constexpr int kTrackingResumeMs = 500;
+// Pause after each camera register write in ms, so the sensor has applied one before the next.
 constexpr int kRegisterWriteGapMs = 100;
 // Poll step of a register read in ms.
 constexpr int kRegisterReadStepMs = 20;
@@ -70,7 +74,7 @@ CamDevCtrl::~CamDevCtrl()
         QMutexLocker lock(&m_receiveMutex);
         m_receiveFuture.waitForFinished();
     }
-    T2Utils::mSleep(500);
+    T2Utils::mSleep(kHandleSettleMs);
     bool commandOpen = false;
     {
         QMutexLocker lock(&m_handleMutex);
@@ -78,7 +82,7 @@ CamDevCtrl::~CamDevCtrl()
     }
     if (commandOpen) {
         request_tracking(true);
-        T2Utils::mSleep(500);
+        T2Utils::mSleep(kTrackingResumeMs);
     }
     closeHandles();
     m_frameBuffer.reset();
@@ -110,7 +114,7 @@ bool CamDevCtrl::readDevHandle()
             QMutexLocker lock(&m_receiveMutex);
             m_receiveFuture.waitForFinished();
         }
-        T2Utils::mSleep(500);
+        T2Utils::mSleep(kHandleSettleMs);
     }
     closeHandles();
 
@@ -348,8 +352,13 @@ CamDevCtrl::DrainResult CamDevCtrl::drainReport(const unsigned char* report, int
     if (r == nullptr)
         return DrainResult::Dropped;
     switch (readU32(r + kCodeOffset)) {
-    case DAT_IMGEND:
+    case DAT_IMGEND: {
+        // The frame is abandoned: no signal, no register writes, and its reports no longer count
+        // towards the next frame end.
+        QMutexLocker lock(&m_imageMutex);
+        m_liveReportCount = 0;
         return DrainResult::FrameEnd;
+    }
     case DAT_IMAGE: {
         QMutexLocker lock(&m_imageMutex);
         return handleLiveImage(r) ? DrainResult::ImagePlaced : DrainResult::Dropped;

@@ -35,23 +35,25 @@ public:
 
     // Initialises HID access and allocates the frame buffer. GUI thread.
     explicit CamDevCtrl(QObject* parent = nullptr);
-    // Stops the receive task, lets the module resume tracking, closes both interfaces and ends
-    // HID access; waits about a second in nested event loops. GUI thread.
+    // Stops the receive task (waiting for it to end even beyond the 10 s of polls, as it reads
+    // this object), lets the module resume tracking, closes both interfaces and ends HID access;
+    // waits about a second in nested event loops. GUI thread.
     ~CamDevCtrl() override;
 
     // True when the module lists at least two of its vendor interfaces (usage page 0xFF00 or
     // 0xFF01). The argument is not used. Any thread.
     bool GetNumCamera(bool unused);
     // (Re)opens both interfaces, starts the receive task and sends the four opening commands
-    // 200 ms apart. False (nothing sent) when either interface cannot be opened; a handle that
-    // did open stays until the next opening or destruction. Connection-watch task.
+    // 200 ms apart; a running task is stopped (and waited for) before the old handles close.
+    // False (nothing sent) when either interface cannot be opened; a handle that did open stays
+    // until the next opening or destruction. Connection-watch task.
     bool readDevHandle();
     // Chooses the interface of the next receive task: true the live interface. Any thread.
     void SetThreadAVMode(bool av);
     // Starts the receive task on Qt's global pool. Returns true. GUI thread or watch task.
     bool CreateRecvPacketThread();
-    // Asks the receive task to end and polls it every 100 ms for at most 10 s; returns whether
-    // or not it has ended. The handles stay open. GUI thread or watch task.
+    // Asks the receive task to end and polls it every 100 ms; returns once it has ended or after
+    // 10 s, leaving a task that still runs. The handles stay open. GUI thread or watch task.
     void DeleteThread();
     // Stores the device type and sets MAX_CORNERS_WIDE_AC / _MC for the lens. GUI thread.
     void SetDeviceType(eDeviceType type, eLens lens);

@@ -69,14 +69,34 @@ TEST(MarkerIds, Classes)
     }
 }
 
-TEST(MarkerIds, TablesAreTheDictionaryCodesInADarkRing)
+TEST(MarkerIds, TablesAreThePublishedCodesInADarkRing)
 {
-    // The detector's own rendering of each code (0 = dark) must match the table (1 = dark).
+    // The TAG16h5 codes of the marker numbers; inside the dark ring a light cell is a 1 bit, the
+    // top-left inner cell the most significant one.
+    const std::pair<int, unsigned> kPublishedCodes[] = {{6, 0xb358},  {7, 0xe745},  {8, 0xfe59},
+                                                        {11, 0xf0ab}, {12, 0x0d84}, {13, 0x4736},
+                                                        {16, 0x093c}, {17, 0x93b4}, {18, 0xa503}};
+    for (const auto& [id, code] : kPublishedCodes) {
+        SCOPED_TRACE(id);
+        const unsigned char* cells = GetMarkerBitPattern(id);
+        for (int i = 0; i < 36; ++i) {
+            const int row = i / 6, col = i % 6;
+            const bool ring = row == 0 || row == 5 || col == 0 || col == 5;
+            const int bit = ring ? 0 : (code >> (15 - ((row - 1) * 4 + (col - 1)))) & 1;
+            EXPECT_EQ(cells[i], bit ? 0 : 1) << "cell " << i;
+        }
+    }
+}
+
+TEST(MarkerIds, DetectorDictionaryHoldsTheSameCodesTurnedBy180Degrees)
+{
+    // OpenCV stores the family turned by 180 degrees; detection does not depend on the turn.
     const cv::Ptr<cv::aruco::Dictionary> dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
     for (int id : kMarkerIds) {
         SCOPED_TRACE(id);
         cv::Mat rendered;
         dictionary->drawMarker(id, 6, rendered, 1);
+        cv::rotate(rendered, rendered, cv::ROTATE_180);
         const unsigned char* cells = GetMarkerBitPattern(id);
         for (int i = 0; i < 36; ++i)
             EXPECT_EQ(cells[i], rendered.at<unsigned char>(i / 6, i % 6) == 0 ? 1 : 0) << "cell " << i;

@@ -313,6 +313,7 @@ TEST_F(LinkWithoutModule, DrainPlacesLiveDataAndEndsAtFrameEndSilently)
     EXPECT_EQ(link->drainReport(makeReport(DAT_VERSION, {1, 2}).data(), kReportSize), CamDevCtrl::DrainResult::Dropped);
     EXPECT_EQ(link->drainReport(makeReport(DAT_IMGEND).data(), kReportSize), CamDevCtrl::DrainResult::FrameEnd);
     EXPECT_EQ(link->drainReport(makeReport(DAT_IMGEND).data(), 4), CamDevCtrl::DrainResult::Dropped);
+    dispatch(*link, makeReport(DAT_IMGEND));  // the drained frame was abandoned
     EXPECT_EQ(spies.total(), 0);
 }
 

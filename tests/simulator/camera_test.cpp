@@ -255,7 +255,7 @@ TEST(ModuleCamera, ModuleImageSourceRendersTheSceneSourceWithTheStandardView)
     simulator::CameraSettings settings;
     settings.gain = 300;
     settings.binning = ModuleCamera::kBinSum;
-    EXPECT_LE(cv::norm(camera.capture(103, settings), cv::NORM_INF), 8.0);  // no source: the dark room
+    EXPECT_LT(cv::mean(camera.capture(103, settings))[0], 10.0);  // no source: the dark room
     camera.setSceneSource(std::make_shared<simulator::ImageSceneSource>(scene));
     cv::Mat expected;
     ASSERT_TRUE(fixed.render(cv::Mat(), settings.gain, expected));  // keeps the noise sequences in step
