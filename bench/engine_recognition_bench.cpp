@@ -6,10 +6,9 @@
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "simulator/ModuleCamera.h"
+#include "tests/engine/PatternPicture.h"
 
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +17,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 
@@ -38,13 +36,7 @@ const Captures& captures()
         constexpr int w = 1920, h = 1080;
         Point2D32f marks[kMaxMarks];
         InitialCalibration(w, h, true, marks);
-        QImage window(w, h, QImage::Format_Grayscale8);
-        QPainter painter(&window);
-        OnDrawPattern(painter, w, h, marks, 0, 0);
-        painter.end();
-        cv::Mat scene(h, w, CV_8UC1);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(scene.ptr(y), window.constScanLine(y), w);
+        const cv::Mat scene = pattern_picture::paint(w, h, marks, 0, 0);
 
         simulator::CameraLook look;
         look.noiseSigma = 2.0;

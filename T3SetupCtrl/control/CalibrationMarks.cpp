@@ -8,7 +8,6 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -58,7 +57,7 @@ void InitialCalibration(int w, int h, bool autoLayout, Point2D32f* marks)
         return;
     }
     // The 1 inside the numerators puts every manual mark a third of a pixel right of and below
-    // its grid point; the module's manual calibration expects exactly these positions.
+    // its grid point, and the positions stay unrounded: the manual fit's targets are exactly these.
     for (int c = 0; c < kManualColumns; ++c) {
         const double x = (c * sx + 1) / 3 + m;
         for (int r = 0; r < kGridRows; ++r) {

@@ -31,8 +31,8 @@ void Calibration::GetMatA()
     const int pairs = std::clamp(n, 0, kMaxPairs);
     A.create(2 * pairs, 9, CV_64FC1);
     for (int i = 0; i < pairs; ++i) {
-        // Products in single precision from the stored single-precision points, as the module's
-        // own fit forms them; stored widened.
+        // The products are formed in single precision from the stored single-precision points and
+        // only then widened, so the homography carries that rounding.
         const float x = cameraPoints[i][0];
         const float y = cameraPoints[i][1];
         const float X = screenPoints[i][0];

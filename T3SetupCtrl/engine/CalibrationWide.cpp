@@ -121,7 +121,7 @@ void CalibrationWide::CalDistortionUP()
         const double dy = m_id_pt[i].y - p.cy;
         const double r2 = dx * dx + dy * dy;
         const double f = 1.0 + p.k1 * r2 + p.k2 * r2 * r2 + p.k3 * r2 * r2 * r2;
-        // The fit sees the corrected point in single precision, as the module evaluates it.
+        // The fit sees the corrected point in single precision; the whole-model evaluation does not.
         const double u = roundToSingle(p.cx + dx * f);
         const double v = roundToSingle(p.cy + dy * f);
         m_iu_pt[i] = CvPointD(u, v);
@@ -263,7 +263,8 @@ int CalibrationWide::CalDistortion(bool, bool, int mode, const double* start)
         for (;;) {
             if (timer.elapsed() > kFitBudgetMs)
                 return finish(k, e);
-            // An error that is not a number counts as lower here.
+            // An error that is not a number counts as lower here, and then leaves the damping as
+            // it is below.
             if (!(e >= prev))
                 break;
             // A worse step is not taken back: the retry starts where it left the parameters.
@@ -273,7 +274,6 @@ int CalibrationWide::CalDistortion(bool, bool, int mode, const double* start)
             if (m_lambda > kLambdaLimit)
                 return finish(k, e);
         }
-        // ... and leaves the damping as it is.
         if (e < prev) {
             if (raised) {
                 m_lambda /= 10.0;

@@ -21,23 +21,33 @@ constexpr int kCalibParamCount = 13;
 // Levenberg-Marquardt. GUI thread only; one instance in use at a time (m_psCalibWide).
 class CalibrationWide {
 public:
+    // Sets only the pair count (25); every other field is written before it is read.
     CalibrationWide();
 
+    // Copy the 13 parameters (CalibParams order) from or to p[0..12].
     void setParameters(const double* p);
     void getParameters(double* p) const;
+    // Moves the radial centre: cx += dx, cy += dy.
     void shiftParameters(int dx, int dy);
 
-    // Radial correction of a camera point under the current parameters.
+    // Radial correction of a camera point under the current parameters, in double precision.
     void CalPositionFisheye(double x, double y, double* u, double* v) const;
     void FisheyeLensTransform(double x, double y, double* u, double* v) const;
-    // The whole model: camera point to window point.
+    // The whole model: camera point to window point; D = 0 is not guarded (infinite or NaN).
     void CalPosition(double x, double y, double* X, double* Y) const;
 
+    // The fit's working steps over the first m_nRealCornerCount pairs. CalDistortionUP: corrected
+    // points (narrowed to single precision) and model points; CalDistortionSSE: the sum of squared
+    // residuals in window pixels (0 without pairs); MakeMatAB: the normal equations, mode 0, 2, 4
+    // exact, 1, 3, 5 with the target in the h11/h12 derivatives; CalStepTheta: one damped step
+    // (a singular matrix gives a zero step).
     void CalDistortionUP();
     double CalDistortionSSE() const;
     void MakeMatAB(int mode);
     void CalStepTheta();
-    // Fits from the 13 start values; returns the iteration count. The flags have no effect.
+    // Levenberg-Marquardt fit from the 13 start values, at most 2000 ms and 4097 steps; leaves the
+    // parameters of the last step in m_tp and the error in m_dblError; returns the iteration count.
+    // Never reports failure: a bad fit shows as a large error. The flags have no effect.
     int CalDistortion(bool, bool, int mode, const double* start);
     int CalibrationMain(bool, bool, int mode, const double* start);
 
@@ -56,8 +66,9 @@ public:
     double m_DY[kCalibParamCount];
 };
 
-// Writes the lens preset (cx, cy, k1, k2, k3) into params[8..12]; params[0..7] stay.
-// Lens 3 picks its row by the firmware number in g_val.
+// Writes the lens preset (cx, cy, k1, k2, k3) into params[8..12]; params[0..7] stay. An unknown
+// lens gets the undistorted centre (640, 360). Lens 3 picks its row by the firmware number in
+// g_val, so GUI thread.
 void setPrecalcDistortionParameter(unsigned char lens, double* params);
 
 // Fits n pairs camera[i] -> screen[i] from 6 start variants (bAuto) or 2, keeps the best.

@@ -10,7 +10,8 @@
 // images, allocated on the first call and kept); GUI thread.
 void AC_GeneratePatternResultImage(const cv::Mat& black, const cv::Mat& white, const cv::Mat& pattern,
                                    cv::Mat& result);
-// 255-bin histogram (grey values 0 to 254) of a capture, single-precision counts.
+// 255-bin histogram (grey values 0 to 254; 255 is not counted) of an 8-bit image into hist, a
+// 255 x 1 single-precision column that calcHist (re)allocates. Any thread; nothing shared.
 void calcHistogram(const cv::Mat& image, cv::Mat& hist);
 // Appends the grey thresholds under which the recognisers binarise the image, in trying order
 // (none for an empty or non-8-bit image). Any thread; no shared state.

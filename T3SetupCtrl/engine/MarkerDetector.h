@@ -14,6 +14,8 @@ struct Marker {
 // TAG16h5 detection over OpenCV's aruco (DICT_APRILTAG_16h5, no error correction, no pose).
 class MarkerDetector {
 public:
-    // Detects every marker of the family in an 8-bit grey image; the calling thread only.
+    // Every marker of the family in an 8-bit grey image, in the library's order; empty for an
+    // empty or non-8-bit image, or when none is found. Any thread: the work stays inside the
+    // call, which returns only when the library's detection has ended.
     std::vector<Marker> detect(const cv::Mat& image) const;
 };

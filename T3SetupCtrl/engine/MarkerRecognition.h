@@ -9,12 +9,14 @@
 
 #include <vector>
 
-// Grid of the auto-calibration pattern: 5 columns, 4 rows, id = row x 5 + column.
+// Grid of the auto-calibration pattern: 5 columns, 4 rows, id = row x 5 + column. The id tests are
+// pure; any id is accepted (false outside the grid).
 bool isValidMarkerID(int id);     // 6, 7, 8, 11, 12, 13, 16, 17, 18
 bool isSidePatternID(int id);     // 0, 4, 5, 9, 10, 14, 15, 19
 bool isTopSidePatternID(int id);  // 1, 2, 3
 
-// The 6 x 6 cell table (1 dark, 0 light) of a marker id; null for any other id.
+// The 6 x 6 cell table (1 dark, 0 light, row by row from the top) of a marker id; null for any
+// other id. The tables are constant and live for the process; any thread.
 const unsigned char* GetMarkerBitPattern(int id);
 
 // One detection pass under one binarisation (-1: the image itself; 0: Otsu; t: above t). The
@@ -22,9 +24,11 @@ const unsigned char* GetMarkerBitPattern(int id);
 // non-8-bit image, leaves markers as it was. Any thread; nothing shared.
 void recogMarker(const cv::Mat& image, int threshold, std::vector<Marker>& markers);
 // The whole marker search: fills centres[0 .. MAX_CORNERS_WIDE_AC - 1] (camera pixels, (0, 0) when
-// not found) and the per-id detection lists (25 entries, empty on entry; only marker ids get
-// entries). Caller owns both arrays. Blocks for the first pass plus up to 5 s of threshold passes
-// and one more pass; GUI thread (reads MAX_CORNERS_WIDE_AC).
+// not found; the entries beyond are not written) and appends to the per-id detection lists (25
+// entries, empty on entry; only marker ids get entries). Caller owns both arrays. A spent budget
+// is not a failure: the search keeps what it found. Blocks for the first pass plus up to 5 s of
+// threshold passes and one more pass; GUI thread (reads MAX_CORNERS_WIDE_AC).
 void recogMarkerAndCombine(const cv::Mat& image, QPointF* centres, std::vector<Marker>* perId);
-// Robust mean of repeated detections of one mark; (0, 0) for none.
+// Robust mean of repeated detections of one mark: the plain mean when they agree within 0.1 pixel,
+// else the mean of those within three deviations; (0, 0) for none. Pure; any thread.
 QPointF calcAverage(const QVector<QPointF>& points);

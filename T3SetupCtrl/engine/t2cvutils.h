@@ -4,7 +4,8 @@
 
 #include <vector>
 
-// Pixel access and whole-image operations on 8-bit 1280 x 720 captures.
+// Pixel access and whole-image operations on 8-bit 1280 x 720 captures. Nothing here keeps state;
+// any thread, on images the caller owns.
 namespace t2cvutils {
 
 constexpr int kCaptureWidth = 1280;
@@ -13,6 +14,8 @@ constexpr int kCaptureHeight = 720;
 // No bounds test: the caller keeps row below 720 and col below 1280.
 unsigned char cvGet2DMono(const cv::Mat& image, int row, int col);
 void cvSet2DMono(cv::Mat& image, int row, int col, unsigned char value);
+// The whole-image operations walk exactly 720 rows of 1280 columns: every image handed to them is
+// an allocated 8-bit image at least that large (not checked). out may be one of the inputs.
 // out = a - b where a > b, else 0.
 void cvDiffrenceImageMono(const cv::Mat& a, const cv::Mat& b, cv::Mat& out);
 // out = 0 where den = 0, else min(255, floor(256 num / (den + 1))).

@@ -2,9 +2,9 @@
 
 namespace {
 
-// The application's presentation options. A macOS build reads and writes NSApp's
-// presentationOptions here; this desktop layer has no Dock or menu bar to hide and keeps the
-// state itself so the full-screen windows and the tests see the same value. GUI thread only.
+// The application's presentation options (on macOS these are NSApp's presentationOptions). The
+// desktops this build runs on have no Dock or menu bar to hide, so the value is kept here, where
+// the full-screen windows and the tests read the same state. GUI thread only.
 int g_presentationOptions = 0;
 
 } // namespace

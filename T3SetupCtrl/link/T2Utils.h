@@ -13,10 +13,13 @@ public:
     // its right (the null rectangle when there is only one). out holds at least two entries.
     // GUI thread only.
     static void getWindowRect(QRect* out);
-    // Device pixel ratio used with the window geometry: always 1.0.
+    // Device pixel ratio used with the window geometry: always 1.0 (rect is not read); the
+    // windows lay out in device pixels. GUI thread only.
     static double getDpiRatio(QRect* rect);
-    // Large and small calibration mark sizes in pixels for a w x h window, scaled from 1280 x 800.
+    // Large and small calibration mark sizes in pixels for a w x h window, scaled from 1280 x 800;
+    // the larger of the width and the height scaling wins. Pure; any thread.
     static void getAutoCalPatternSize(int w, int h, int* large, int* small);
-    // Margin of the mark grid in pixels (fraction kept), for the auto or the manual layout.
+    // Margin of the mark grid in pixels (fraction kept), for the auto or the manual layout. Reads
+    // MAX_CORNERS_WIDE_MC (the 25-mark manual grid has its own margin), so GUI thread.
     static double getCalPatternMargin(int w, int h, bool autoLayout);
 };

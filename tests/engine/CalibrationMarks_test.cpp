@@ -1,14 +1,14 @@
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/link/T3Types.h"
-
-#include <QImage>
-#include <QPainter>
+#include "tests/engine/PatternPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -40,20 +40,6 @@ protected:
         MAX_CORNERS_WIDE_MC = 0;
     }
 };
-
-// The pattern as the window paints it, as an 8-bit grey image.
-cv::Mat drawPattern(int w, int h, const Point2D32f* marks, int ceiling, int rear)
-{
-    QImage window(w, h, QImage::Format_Grayscale8);
-    window.fill(Qt::gray);
-    QPainter painter(&window);
-    OnDrawPattern(painter, w, h, marks, ceiling, rear);
-    painter.end();
-    cv::Mat grey(h, w, CV_8UC1);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(grey.ptr(y), window.constScanLine(y), static_cast<size_t>(w));
-    return grey;
-}
 
 } // namespace
 
@@ -100,6 +86,13 @@ TEST_F(CalibrationMarks, TuningOrderListsColumnsTopToBottom)
     EXPECT_EQ(tuning[4], autoMarks[1]);   // row 0, column 1
     EXPECT_EQ(tuning[19], autoMarks[19]);
     EXPECT_EQ(tuning[20], Point2D32f(0, 0));
+
+    // Without auto marks (no known lens) nothing is carried over.
+    MAX_CORNERS_WIDE_AC = 0;
+    std::copy(std::begin(autoMarks), std::end(autoMarks), tuning);
+    TuningOrder(tuning);
+    for (int k = 0; k < kMaxMarks; ++k)
+        EXPECT_EQ(tuning[k], Point2D32f(0, 0)) << k;
 }
 
 TEST_F(CalibrationMarks, PatternSizes)
@@ -107,7 +100,7 @@ TEST_F(CalibrationMarks, PatternSizes)
     // 1280 x 800: A = 50, cell 17: markers 102 px square, discs 100 px across.
     Point2D32f marks[kMaxMarks];
     InitialCalibration(1280, 800, true, marks);
-    const cv::Mat grey = drawPattern(1280, 800, marks, 0, 0);
+    const cv::Mat grey = pattern_picture::paint(1280, 800, marks, 0, 0);
     EXPECT_EQ(grey.at<unsigned char>(0, 0), 255);
 
     const int mx = 450, my = 290;  // marker 6: its dark ring spans 450 - 51 to 450 + 50
@@ -127,40 +120,51 @@ TEST_F(CalibrationMarks, PatternSizes)
 
 TEST_F(CalibrationMarks, EveryMountingShowsTheNineMarkersAtTheirEntries)
 {
-    struct Case {
-        int ceiling, rear;
-    };
-    const Case cases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (const Layout& l : kLayouts) {
         Point2D32f marks[kMaxMarks];
         InitialCalibration(l.w, l.h, true, marks);
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << l.w << "x" << l.h << " ceiling " << c.ceiling << " rear " << c.rear);
-            cv::Mat seen = drawPattern(l.w, l.h, marks, c.ceiling, c.rear);
+        for (const pattern_picture::MarkerPlaces& places : pattern_picture::kMarkerPlaces) {
+            SCOPED_TRACE(testing::Message() << l.w << "x" << l.h << " ceiling " << places.ceiling << " rear "
+                                            << places.rear);
+            cv::Mat seen = pattern_picture::paint(l.w, l.h, marks, places.ceiling, places.rear);
             // A rear-projection camera sees the screen mirrored, which undoes the mirrored drawing.
-            if (c.rear)
+            if (places.rear)
                 cv::flip(seen, seen, 1);
             QPointF centres[kMaxMarks];
             std::vector<Marker> perId[kMaxMarks];
             recogMarkerAndCombine(seen, centres, perId);
 
-            for (int r = 0; r < 4; ++r) {
-                for (int col = 0; col < 5; ++col) {
-                    // Where the window drew mark id (row, col) and where the camera sees that spot.
-                    const int drawnRow = c.ceiling ? 3 - r : r;
-                    const int drawnCol = (c.ceiling != 0) != (c.rear != 0) ? 4 - col : col;
-                    const int id = 5 * r + col;
-                    if (!isValidMarkerID(id))
-                        continue;
-                    const Point2D32f at = marks[5 * drawnRow + drawnCol];
-                    // The marker covers pixels qRound(x) - 3 cells to qRound(x) + 3 cells - 1.
-                    double x = qRound(at.x) - 0.5;
-                    const double y = qRound(at.y) - 0.5;
-                    if (c.rear)
-                        x = l.w - 1 - x;
-                    EXPECT_NEAR(centres[id].x(), x, 0.5) << id;
-                    EXPECT_NEAR(centres[id].y(), y, 0.5) << id;
-                }
+            for (int k = 0; k < 9; ++k) {
+                const int id = pattern_picture::kMarkerIds[k];
+                const Point2D32f at = marks[places.entry[k]];
+                // The marker covers pixels qRound(x) - 3 cells to qRound(x) + 3 cells - 1.
+                double x = qRound(at.x) - 0.5;
+                const double y = qRound(at.y) - 0.5;
+                if (places.rear)
+                    x = l.w - 1 - x;
+                EXPECT_NEAR(centres[id].x(), x, 0.5) << id;
+                EXPECT_NEAR(centres[id].y(), y, 0.5) << id;
+            }
+        }
+    }
+}
+
+// Discs fill every entry without a marker: the top row and the outer columns, the bottom row with
+// ceiling mount. A disc leaves the corners of its square white, a marker's dark ring fills them.
+TEST_F(CalibrationMarks, DiscsWhereNoMarkerIsDrawn)
+{
+    Point2D32f marks[kMaxMarks];
+    InitialCalibration(1280, 800, true, marks);
+    for (const pattern_picture::MarkerPlaces& places : pattern_picture::kMarkerPlaces) {
+        SCOPED_TRACE(testing::Message() << "ceiling " << places.ceiling << " rear " << places.rear);
+        const cv::Mat grey = pattern_picture::paint(1280, 800, marks, places.ceiling, places.rear);
+        for (int entry = 0; entry < 20; ++entry) {
+            const bool marker = std::count(std::begin(places.entry), std::end(places.entry), entry) == 1;
+            const int x = qRound(marks[entry].x), y = qRound(marks[entry].y);
+            EXPECT_EQ(grey.at<unsigned char>(y - 45, x - 45), marker ? 0 : 255) << entry;
+            EXPECT_EQ(grey.at<unsigned char>(y + 44, x + 44), marker ? 0 : 255) << entry;
+            if (!marker) {
+                EXPECT_EQ(grey.at<unsigned char>(y, x), 0) << entry;
             }
         }
     }

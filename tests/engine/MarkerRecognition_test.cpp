@@ -103,7 +103,9 @@ TEST(MarkerIds, DetectorDictionaryHoldsTheSameCodesTurnedBy180Degrees)
     }
 }
 
-TEST(MarkerIds, EachTableIsDetectedWithItsNumber)
+// A picture of each table reads as its number; seen mirrored it does not, which is why rear
+// projection draws the mirrored cells.
+TEST(MarkerIds, EachTableIsDetectedWithItsNumberOnlyUnmirrored)
 {
     for (int id : kMarkerIds) {
         SCOPED_TRACE(id);
@@ -113,18 +115,9 @@ TEST(MarkerIds, EachTableIsDetectedWithItsNumber)
         recogMarker(image, -1, found);
         ASSERT_EQ(found.size(), 1u);
         EXPECT_EQ(found[0].id, id);
-    }
-}
 
-TEST(MarkerIds, MirroredTableIsNotItsNumber)
-{
-    // Rear projection needs the mirrored cells: a marker seen mirrored reads as another code.
-    for (int id : kMarkerIds) {
-        SCOPED_TRACE(id);
-        cv::Mat image = blankCapture(255);
-        drawTable(image, GetMarkerBitPattern(id), {640, 360}, 17);
         cv::flip(image, image, 1);
-        std::vector<Marker> found;
+        found.clear();
         recogMarker(image, -1, found);
         for (const Marker& m : found)
             EXPECT_NE(m.id, id);
@@ -210,6 +203,21 @@ TEST_F(MarkerSearch, IdsOutsideTheMarkerSetAreDropped)
         EXPECT_TRUE(s.perId[id].empty()) << id;
         EXPECT_EQ(s.centres[id], QPointF(0, 0)) << id;
     }
+}
+
+// Without auto marks (no known lens) the search still runs but writes no centre.
+TEST(MarkerSearchWithoutMarks, WritesNoCentre)
+{
+    MAX_CORNERS_WIDE_AC = 0;
+    cv::Mat image = blankCapture(255);
+    drawNineMarkers(image);
+    Search s;
+    for (QPointF& c : s.centres)
+        c = QPointF(-7, -7);
+    recogMarkerAndCombine(image, s.centres, s.perId);
+    EXPECT_EQ(s.perId[12].size(), 1u);
+    for (int id = 0; id < kMaxMarks; ++id)
+        EXPECT_EQ(s.centres[id], QPointF(-7, -7)) << id;
 }
 
 TEST(CalcAverage, Examples)

@@ -8,9 +8,7 @@
 #include "T3SetupCtrl/link/T3Types.h"
 #include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
-
-#include <QImage>
-#include <QPainter>
+#include "tests/engine/PatternPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +54,6 @@ bool projectedQuadCentroid(const CameraModel& model, double left, double top, do
     return true;
 }
 
-cv::Mat drawPattern(int w, int h, const Point2D32f* marks, int ceiling, int rear)
-{
-    QImage window(w, h, QImage::Format_Grayscale8);
-    QPainter painter(&window);
-    OnDrawPattern(painter, w, h, marks, ceiling, rear);
-    painter.end();
-    cv::Mat grey(h, w, CV_8UC1);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(grey.ptr(y), window.constScanLine(y), static_cast<size_t>(w));
-    return grey;
-}
-
 struct Case {
     int w, h;
     int ceiling, rear;
@@ -106,7 +92,8 @@ TEST_P(SyntheticCapture, NineMarkersAtTheirProjectedCentres)
     black = black.clone();
     ASSERT_TRUE(camera.render(cv::Mat(c.h, c.w, CV_8UC1, cv::Scalar(255)), ModuleCamera::kNeutralGain, white));
     white = white.clone();
-    ASSERT_TRUE(camera.render(drawPattern(c.w, c.h, marks, c.ceiling, c.rear), ModuleCamera::kNeutralGain, pattern));
+    ASSERT_TRUE(camera.render(pattern_picture::paint(c.w, c.h, marks, c.ceiling, c.rear), ModuleCamera::kNeutralGain,
+                              pattern));
     pattern = pattern.clone();
 
     cv::Mat normalised(720, 1280, CV_8UC1);
@@ -116,32 +103,24 @@ TEST_P(SyntheticCapture, NineMarkersAtTheirProjectedCentres)
     recogMarkerAndCombine(normalised, centres, perId);
 
     double worstToCentroid = 0.0, worstToCentre = 0.0, worstBias = 0.0;
-    for (int r = 0; r < 4; ++r) {
-        for (int col = 0; col < 5; ++col) {
-            const int id = 5 * r + col;
-            if (!isValidMarkerID(id))
-                continue;
-            SCOPED_TRACE(id);
-            // The entry where the window drew this id under the mounting.
-            const int drawnRow = c.ceiling ? 3 - r : r;
-            const int drawnCol = (c.ceiling != 0) != (c.rear != 0) ? 4 - col : col;
-            const Point2D32f at = marks[5 * drawnRow + drawnCol];
-            // The drawn square covers window pixels qRound(x) - 3 cells to qRound(x) + 3 cells - 1,
-            // in pixel-centre coordinates [qRound(x) - 3 cells - 0.5, qRound(x) + 3 cells - 0.5].
-            const double left = qRound(at.x) - 3 * cell - 0.5, top = qRound(at.y) - 3 * cell - 0.5;
-            cv::Point2d centre, centroid;
-            ASSERT_TRUE(model.windowToCamera(cv::Point2d(left + 3 * cell, top + 3 * cell), &centre));
-            ASSERT_TRUE(projectedQuadCentroid(model, left, top, 6 * cell, &centroid));
+    for (const int id : pattern_picture::kMarkerIds) {
+        SCOPED_TRACE(id);
+        const Point2D32f at = marks[pattern_picture::markerEntry(id, c.ceiling, c.rear)];
+        // The drawn square covers window pixels qRound(x) - 3 cells to qRound(x) + 3 cells - 1,
+        // in pixel-centre coordinates [qRound(x) - 3 cells - 0.5, qRound(x) + 3 cells - 0.5].
+        const double left = qRound(at.x) - 3 * cell - 0.5, top = qRound(at.y) - 3 * cell - 0.5;
+        cv::Point2d centre, centroid;
+        ASSERT_TRUE(model.windowToCamera(cv::Point2d(left + 3 * cell, top + 3 * cell), &centre));
+        ASSERT_TRUE(projectedQuadCentroid(model, left, top, 6 * cell, &centroid));
 
-            ASSERT_GT(centres[id].x(), 3.0);
-            ASSERT_GT(centres[id].y(), 3.0);
-            const cv::Point2d found(centres[id].x(), centres[id].y());
-            const double toCentroid = cv::norm(found - centroid);
-            EXPECT_LT(toCentroid, kCentreTolerancePx) << "found " << found << " quad centroid " << centroid;
-            worstToCentroid = std::max(worstToCentroid, toCentroid);
-            worstToCentre = std::max(worstToCentre, cv::norm(found - centre));
-            worstBias = std::max(worstBias, cv::norm(centroid - centre));
-        }
+        ASSERT_GT(centres[id].x(), 3.0);
+        ASSERT_GT(centres[id].y(), 3.0);
+        const cv::Point2d found(centres[id].x(), centres[id].y());
+        const double toCentroid = cv::norm(found - centroid);
+        EXPECT_LT(toCentroid, kCentreTolerancePx) << "found " << found << " quad centroid " << centroid;
+        worstToCentroid = std::max(worstToCentroid, toCentroid);
+        worstToCentre = std::max(worstToCentre, cv::norm(found - centre));
+        worstBias = std::max(worstBias, cv::norm(centroid - centre));
     }
     // The area centroid of a square seen in perspective and through the lens is not the image of
     // the square's centre; the refinement of the marker centres removes that bias later.

@@ -1,10 +1,21 @@
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "T3SetupCtrl/link/T3Types.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
 
 TEST(T2Utils, MarkSizesAndMargins)
 {
@@ -43,15 +54,99 @@ TEST(T2Utils, MarkSizesAndMargins)
     MAX_CORNERS_WIDE_MC = 0;
 }
 
-TEST(T2Utils, WindowRectOfTheOnlyScreen)
+// Screen arrangements to run the window-rectangle test under, one per process (the platform reads
+// its screens once): run with --screens=<name>; without it the offscreen platform has one screen.
+struct ScreenLayout {
+    const char* name;
+    std::vector<QRect> screens;
+    int first, second;  // the screens expected in out[0] and out[1]
+};
+const ScreenLayout kScreenLayouts[] = {
+    // One above the other: equal left edges are never swapped, the lower-numbered screen stays first.
+    {"stacked", {QRect(0, 0, 1280, 800), QRect(0, 800, 1280, 800)}, 0, 1},
+    // A secondary screen left of the primary (negative left edge) comes first. The exchange sort
+    // then puts screen 1 before screen 0 although both have left edge 0: moving screen 2 to the
+    // front swapped screen 0 behind screen 1.
+    {"leftAndStacked", {QRect(0, 0, 1280, 800), QRect(0, 800, 1280, 800), QRect(-1920, 0, 1920, 1080)}, 2, 1},
+};
+const ScreenLayout* g_layout = nullptr;
+
+TEST(T2Utils, WindowRectOfTheLeftmostScreens)
 {
-    ASSERT_EQ(QGuiApplication::screens().size(), 1);
+    const QList<QScreen*> screens = QGuiApplication::screens();
     QRect rects[2] = {QRect(1, 2, 3, 4), QRect(5, 6, 7, 8)};
     T2Utils::getWindowRect(rects);
-    EXPECT_EQ(rects[0], QGuiApplication::screens().front()->geometry());
-    EXPECT_FALSE(rects[0].isEmpty());
-    EXPECT_TRUE(rects[1].isNull());
-    EXPECT_EQ(rects[1].width(), 0);
-    EXPECT_EQ(rects[1].height(), 0);
     EXPECT_EQ(T2Utils::getDpiRatio(&rects[0]), 1.0);
+    if (g_layout == nullptr) {
+        ASSERT_EQ(screens.size(), 1);
+        EXPECT_EQ(rects[0], screens.front()->geometry());
+        EXPECT_FALSE(rects[0].isEmpty());
+        EXPECT_TRUE(rects[1].isNull());
+        EXPECT_EQ(rects[1].width(), 0);
+        EXPECT_EQ(rects[1].height(), 0);
+        return;
+    }
+    SCOPED_TRACE(g_layout->name);
+    ASSERT_EQ(screens.size(), static_cast<qsizetype>(g_layout->screens.size()));
+    for (int i = 0; i < static_cast<int>(screens.size()); ++i)
+        ASSERT_EQ(screens[i]->geometry(), g_layout->screens[static_cast<size_t>(i)]) << i;
+    EXPECT_EQ(rects[0], g_layout->screens[static_cast<size_t>(g_layout->first)]);
+    EXPECT_EQ(rects[1], g_layout->screens[static_cast<size_t>(g_layout->second)]);
+}
+
+// The offscreen platform's screen set as its configuration file describes it.
+bool writeScreenConfig(const ScreenLayout& layout, QTemporaryFile& file)
+{
+    QJsonArray screens;
+    for (size_t i = 0; i < layout.screens.size(); ++i) {
+        const QRect& r = layout.screens[i];
+        screens.append(QJsonObject{{"name", QString("screen%1").arg(i)},
+                                   {"x", r.x()},
+                                   {"y", r.y()},
+                                   {"width", r.width()},
+                                   {"height", r.height()},
+                                   {"logicalDpi", 96},
+                                   {"logicalBaseDpi", 96},
+                                   {"dpr", 1}});
+    }
+    if (!file.open())
+        return false;
+    file.write(QJsonDocument(QJsonObject{{"screens", screens}}).toJson());
+    file.flush();
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    std::vector<char*> args(argv, argv + argc);
+    QTemporaryFile config;
+    QByteArray platform;
+    for (auto it = args.begin(); it != args.end(); ++it) {
+        const QByteArray arg(*it);
+        if (!arg.startsWith("--screens="))
+            continue;
+        const QByteArray name = arg.mid(static_cast<int>(std::strlen("--screens=")));
+        for (const ScreenLayout& layout : kScreenLayouts) {
+            if (name == layout.name)
+                g_layout = &layout;
+        }
+        if (g_layout == nullptr || !writeScreenConfig(*g_layout, config)) {
+            std::fprintf(stderr, "unknown or unwritable screen layout %s\n", name.constData());
+            return 2;
+        }
+        args.erase(it);
+        break;
+    }
+    if (g_layout != nullptr) {
+        platform = "offscreen:configfile=" + QFile::encodeName(config.fileName());
+        args.push_back(const_cast<char*>("-platform"));
+        args.push_back(platform.data());
+    }
+    args.push_back(nullptr);
+    int appArgc = static_cast<int>(args.size()) - 1;
+    QGuiApplication app(appArgc, args.data());
+    return RUN_ALL_TESTS();
 }

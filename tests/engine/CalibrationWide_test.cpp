@@ -59,11 +59,13 @@ TEST(LensPreset, WritesTheRadialPartOnly)
     g_val.nFwVersion = 0;
 }
 
+// Camera pixels of a 1920 x 1080 window's corners for the model tests: a keystoned view.
+const cv::Point2d kKeystone[4] = {{180, 110}, {1110, 80}, {1150, 650}, {140, 610}};
+
 // The model evaluation against the test's own: the whole model, and the radial part alone.
 TEST(CalibrationWideModel, EvaluatesRadialThenProjective)
 {
-    const cv::Point2d corners[4] = {{180, 110}, {1110, 80}, {1150, 650}, {140, 610}};
-    const Model truth = synthetic::keystonedModel(kPresets[3].radial, 1920, 1080, corners);
+    const Model truth = synthetic::keystonedModel(kPresets[3].radial, 1920, 1080, kKeystone);
     double p[kCalibParamCount];
     truth.toParams(p);
     CalibrationWide model;
@@ -93,8 +95,7 @@ TEST(CalibrationWideModel, EvaluatesRadialThenProjective)
 // above keeps double precision), and the model points are formed from those rounded points.
 TEST(CalibrationWideModel, FitRoundsCorrectedPointsToSinglePrecision)
 {
-    const cv::Point2d corners[4] = {{180, 110}, {1110, 80}, {1150, 650}, {140, 610}};
-    const Model truth = synthetic::keystonedModel(kPresets[4].radial, 1920, 1080, corners);
+    const Model truth = synthetic::keystonedModel(kPresets[4].radial, 1920, 1080, kKeystone);
     double p[kCalibParamCount];
     truth.toParams(p);
     auto model = std::make_unique<CalibrationWide>();
@@ -121,8 +122,7 @@ TEST(CalibrationWideModel, FitRoundsCorrectedPointsToSinglePrecision)
 // pair whose target is its model point (there the target-based h31/h32 entries are exact too).
 TEST(CalibrationWideModel, ExactJacobianMatchesNumericDerivatives)
 {
-    const cv::Point2d corners[4] = {{180, 110}, {1110, 80}, {1150, 650}, {140, 610}};
-    const Model truth = synthetic::keystonedModel(kPresets[4].radial, 1920, 1080, corners);
+    const Model truth = synthetic::keystonedModel(kPresets[4].radial, 1920, 1080, kKeystone);
     double p[kCalibParamCount];
     truth.toParams(p);
     const cv::Point2d cam(1000.0, 200.0);
@@ -158,8 +158,7 @@ TEST(CalibrationWideModel, ExactJacobianMatchesNumericDerivatives)
 // and h12, which take the target point over D in place of the corrected point.
 TEST(CalibrationWideModel, TargetBasedModesReplaceOnlyTheH11H12Entries)
 {
-    const cv::Point2d corners[4] = {{180, 110}, {1110, 80}, {1150, 650}, {140, 610}};
-    const Model truth = synthetic::keystonedModel(kPresets[0].radial, 1920, 1080, corners);
+    const Model truth = synthetic::keystonedModel(kPresets[0].radial, 1920, 1080, kKeystone);
     double p[kCalibParamCount];
     truth.toParams(p);
     const cv::Point2d cam(300.0, 500.0);
