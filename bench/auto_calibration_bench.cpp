@@ -5,6 +5,7 @@
 // the accuracy of the fitted map against the simulated camera's ground truth.
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/link/T3Types.h"
+#include "bench/MedianReport.h"
 #include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
 #include "tests/engine/SyntheticPattern.h"
@@ -13,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -73,18 +73,12 @@ void BM_WholeAutoCalibration(benchmark::State& state)
 }
 BENCHMARK(BM_WholeAutoCalibration)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0.0 : v[v.size() / 2];
-}
-
 void printStage(const char* name, double (AutoCalibrationRun::*stage), double budgetMs)
 {
     std::vector<double> ms;
     for (const AutoCalibrationRun& r : g_runs)
         ms.push_back(r.*stage);
-    const double m = median(ms);
+    const double m = bench::median(ms);
     if (budgetMs > 0)
         std::printf("%-28s median %8.1f ms   worst case allowed %7.0f ms   ratio %.4f\n", name, m, budgetMs, m / budgetMs);
     else
@@ -110,7 +104,7 @@ int main(int argc, char** argv)
     std::vector<double> whole;
     for (const AutoCalibrationRun& r : g_runs)
         whole.push_back(r.normaliseMs + r.recogniseMs + r.fitMs + r.yThresholdMs);
-    const double m = median(whole);
+    const double m = bench::median(whole);
     std::printf("%-28s median %8.1f ms   worst case allowed %7.0f ms   ratio %.4f   goal %.0f ms: ratio %.3f\n",
                 "whole auto calibration", m, kRecognitionBudgetMs + kFitBudgetMs, m / (kRecognitionBudgetMs + kFitBudgetMs),
                 kWholeGoalMs, m / kWholeGoalMs);

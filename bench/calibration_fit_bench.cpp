@@ -3,6 +3,7 @@
 // 2000 ms per variant (12 s for six).
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "bench/MedianReport.h"
 #include "tests/engine/SyntheticFitPairs.h"
 
 #include <benchmark/benchmark.h>
@@ -59,28 +60,19 @@ void BM_calcCalibrationParameter(benchmark::State& state)
 BENCHMARK(BM_calcCalibrationParameter)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // Prints the median on one line next to its budget.
-class BudgetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median")
-                std::printf("calcCalibrationParameter (6 variants, 20 pairs): median %.3f ms, budget %.0f ms "
-                            "(2000 ms per variant), ratio %.6f\n",
-                            run.GetAdjustedRealTime(), kSixVariantBudgetMs,
-                            run.GetAdjustedRealTime() / kSixVariantBudgetMs);
-        }
-    }
-};
+void printFigures(const bench::MedianReport& medians)
+{
+    if (!medians.has("BM_calcCalibrationParameter"))
+        return;
+    const double ms = medians.time("BM_calcCalibrationParameter");
+    std::printf("calcCalibrationParameter (6 variants, 20 pairs): median %.3f ms, budget %.0f ms "
+                "(2000 ms per variant), ratio %.6f\n",
+                ms, kSixVariantBudgetMs, ms / kSixVariantBudgetMs);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithMedianReport(argc, argv, printFigures);
 }

@@ -5,6 +5,7 @@
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/link/T3Types.h"
+#include "bench/MedianReport.h"
 #include "simulator/ModuleCamera.h"
 #include "tests/engine/PatternPicture.h"
 
@@ -17,8 +18,6 @@
 
 #include <array>
 #include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -102,39 +101,27 @@ BENCHMARK(BM_OneCapturePass)->Unit(benchmark::kMillisecond)->Repetitions(9)->Rep
 BENCHMARK(BM_AC_GeneratePatternResultImage)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_recogMarkerAndCombine)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// Prints each median on one line next to its budget or floor.
-class BudgetReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.aggregate_name != "median")
-                continue;
-            const std::string name = run.run_name.function_name;
-            const double ms = run.GetAdjustedRealTime();  // in the benchmark's unit, ms here
-            medians[name] = ms;
-            if (name == "BM_AC_GeneratePatternResultImage" && medians.count("BM_OneCapturePass"))
-                std::printf("AC_GeneratePatternResultImage: median %.3f ms = %.2f x one OpenCV pass over a capture (%.3f ms)\n",
-                            ms, ms / medians["BM_OneCapturePass"], medians["BM_OneCapturePass"]);
-            if (name == "BM_recogMarkerAndCombine")
-                std::printf("recogMarkerAndCombine: median %.1f ms, budget %.0f ms, ratio %.4f (%.0f of 9 markers)\n", ms,
-                            kMarkerSearchBudgetMs, ms / kMarkerSearchBudgetMs, run.counters.at("markers").value);
-        }
+// Prints each median on one line next to its budget or floor (times in ms, the benchmarks' unit).
+void printFigures(const bench::MedianReport& medians)
+{
+    if (medians.has("BM_AC_GeneratePatternResultImage") && medians.has("BM_OneCapturePass")) {
+        const double ms = medians.time("BM_AC_GeneratePatternResultImage");
+        const double pass = medians.time("BM_OneCapturePass");
+        std::printf("AC_GeneratePatternResultImage: median %.3f ms = %.2f x one OpenCV pass over a capture (%.3f ms)\n",
+                    ms, bench::ratio(ms, pass), pass);
     }
-
-private:
-    std::map<std::string, double> medians;
-};
+    if (medians.has("BM_recogMarkerAndCombine")) {
+        const double ms = medians.time("BM_recogMarkerAndCombine");
+        std::printf("recogMarkerAndCombine: median %.1f ms, budget %.0f ms, ratio %.4f (%.0f of 9 markers)\n", ms,
+                    kMarkerSearchBudgetMs, ms / kMarkerSearchBudgetMs,
+                    medians.counter("BM_recogMarkerAndCombine", "markers"));
+    }
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);  // the pattern is painted with QPainter
-    benchmark::Initialize(&argc, argv);
-    BudgetReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithMedianReport(argc, argv, printFigures);
 }

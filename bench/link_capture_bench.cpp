@@ -3,6 +3,7 @@
 // placing every report. The floor is copying the same bytes once with memcpy.
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "bench/MedianReport.h"
 #include "simulator/SimulatedBackend.h"
 
 #include <QCoreApplication>
@@ -14,10 +15,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace {
@@ -100,39 +99,22 @@ BENCHMARK(BM_CaptureThroughLink)->Unit(benchmark::kMillisecond)->UseRealTime()->
 BENCHMARK(BM_CopyFloor)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints the capture's median next to the floor's and their ratio, on one line.
-class FloorReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                m_medianMs[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double capture = m_medianMs["BM_CaptureThroughLink"];
-        const double floor = m_medianMs["BM_CopyFloor"];
-        std::printf("capture 921600 bytes through the link: median %.3f ms, one memcpy %.4f ms (floor), ratio %.0f\n",
-                    capture, floor, floor > 0.0 ? capture / floor : 0.0);
-    }
-
-private:
-    std::map<std::string, double> m_medianMs;
-};
+void printFigures(const bench::MedianReport& medians)
+{
+    const double capture = medians.time("BM_CaptureThroughLink");
+    const double floor = medians.time("BM_CopyFloor");
+    std::printf("capture 921600 bytes through the link: median %.3f ms, one memcpy %.4f ms (floor), ratio %.0f\n",
+                capture, floor, bench::ratio(capture, floor));
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);  // the link's waits run nested event loops
-    benchmark::Initialize(&argc, argv);
     Rig rig;
     g_rig = &rig;
-    FloorReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const int status = bench::runWithMedianReport(argc, argv, printFigures);
     g_rig = nullptr;
-    return 0;
+    return status;
 }

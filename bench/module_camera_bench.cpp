@@ -1,6 +1,7 @@
 // Speed of the simulated module's camera: one 1280 x 720 capture and one 640 x 360 live frame of
 // a 1280 x 800 window through the default model, against the floor of a plain bilinear cv::remap
 // of the same size (the sampling alone, without light, blur, noise or binning).
+#include "bench/MedianReport.h"
 #include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
 
@@ -9,8 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
-#include <string>
 
 namespace {
 
@@ -70,38 +69,20 @@ BENCHMARK(BM_Capture)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggr
 BENCHMARK(BM_LiveFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Prints each median on one line with its ratio to the plain remap's median.
-class FloorReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                m_medianMs[run.run_name.function_name] = run.GetAdjustedRealTime();
+void printFigures(const bench::MedianReport& medians)
+{
+    const double floor = medians.time("BM_PlainRemap");
+    const char* names[][2] = {{"BM_Capture", "capture 1280x720"}, {"BM_LiveFrame", "live frame 640x360 (2x2 mean)"}};
+    for (const auto& name : names) {
+        const double ms = medians.time(name[0]);
+        std::printf("ModuleCamera %s: median %.3f ms, plain cv::remap 1280x720 %.3f ms (floor), ratio %.2f\n", name[1],
+                    ms, floor, bench::ratio(ms, floor));
     }
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const double floor = m_medianMs["BM_PlainRemap"];
-        const char* names[][2] = {{"BM_Capture", "capture 1280x720"}, {"BM_LiveFrame", "live frame 640x360 (2x2 mean)"}};
-        for (const auto& name : names) {
-            const double ms = m_medianMs[name[0]];
-            std::printf("ModuleCamera %s: median %.3f ms, plain cv::remap 1280x720 %.3f ms (floor), ratio %.2f\n",
-                        name[1], ms, floor, floor > 0.0 ? ms / floor : 0.0);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_medianMs;
-};
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FloorReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithMedianReport(argc, argv, printFigures);
 }

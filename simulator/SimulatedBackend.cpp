@@ -1,7 +1,7 @@
 #include "simulator/SimulatedBackend.h"
 
 #include "simulator/ModuleCamera.h"
-#include "simulator/SceneSource.h"
+#include "simulator/ScreenSceneSource.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,12 +4,12 @@
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/engine/MarkerRefinement.h"
+#include "T3SetupCtrl/engine/OrderedBatches.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QElapsedTimer>
 
-#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -181,30 +181,21 @@ void recogCircularPatternAndCombine(const cv::Mat& image, QPointF* centres)
     std::vector<int> thresholds;
     selectThresholdUsingHistogram(image, thresholds, true);
 
-    // The passes are independent: a batch of them runs at once, one per core, each into its own
-    // lists; the lists are then appended in threshold order and the budget is tested after each,
-    // so the candidates and their order are those of one pass after the other.
-    const int batchSize = std::max(1, cv::getNumThreads());
-    std::vector<std::array<QVector<QPointF>, kMaxMarks>> batch(static_cast<size_t>(batchSize));
+    // The passes are independent: a batch of them runs at once, each into its own lists; the lists
+    // are appended in threshold order and the budget is tested after each, so the candidates and
+    // their order are those of one pass after the other.
+    using PassLists = std::array<QVector<QPointF>, kMaxMarks>;
     QVector<QPointF> lists[kMaxMarks];
     QElapsedTimer timer;
     timer.start();
-    bool budgetSpent = false;
-    for (size_t first = 0; first < thresholds.size() && !budgetSpent; first += batch.size()) {
-        const int count = static_cast<int>(std::min(batch.size(), thresholds.size() - first));
-        cv::parallel_for_(cv::Range(0, count), [&](const cv::Range& range) {
-            for (int i = range.start; i < range.end; ++i) {
-                for (QVector<QPointF>& list : batch[i])
-                    list.clear();
-                recogCircularPattern(image, thresholds[first + i], QRect(), batch[i].data());
-            }
-        });
-        for (int i = 0; i < count && !budgetSpent; ++i) {
+    runInOrderedBatches<PassLists>(
+        thresholds.size(),
+        [&](size_t i, PassLists& found) { recogCircularPattern(image, thresholds[i], QRect(), found.data()); },
+        [&](size_t, const PassLists& found) {
             for (int id = 0; id < kMaxMarks; ++id)
-                lists[id] += batch[i][id];
-            budgetSpent = timer.elapsed() > kSearchBudgetMs;
-        }
-    }
+                lists[id] += found[id];
+            return timer.elapsed() <= kSearchBudgetMs;
+        });
 
     for (int id = 0; id < activeMarkCount(); ++id)
         centres[id] = lists[id].isEmpty() ? QPointF(0.0, 0.0) : calcAverage(lists[id]);

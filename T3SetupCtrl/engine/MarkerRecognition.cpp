@@ -1,6 +1,7 @@
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
+#include "T3SetupCtrl/engine/OrderedBatches.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 #include "T3SetupCtrl/link/T3Types.h"
 
@@ -146,7 +147,7 @@ void recogMarker(const cv::Mat& image, int threshold, std::vector<Marker>& marke
             return;
     }
     const MarkerDetector detector;
-    markers = detector.detect(input);
+    markers = detector.detect(input, threshold == -1 ? MarkerImage::Grey : MarkerImage::TwoLevel);
 }
 
 void recogMarkerAndCombine(const cv::Mat& image, QPointF* centres, std::vector<Marker>* perId)
@@ -158,15 +159,17 @@ void recogMarkerAndCombine(const cv::Mat& image, QPointF* centres, std::vector<M
     std::vector<int> candidates;
     selectThresholdUsingHistogram(image, candidates, true);
 
+    // The threshold passes are independent: a batch of them runs at once, each into its own list;
+    // the lists are appended in threshold order and the budget is read after each, so perId gets
+    // the detections, in the order, of one pass after the other.
     QElapsedTimer clock;
     clock.start();
-    for (int t : candidates) {
-        list.clear();
-        recogMarker(image, t, list);
-        appendValid(list, perId);
-        if (clock.elapsed() > kMarkerSearchBudgetMs)
-            break;
-    }
+    runInOrderedBatches<std::vector<Marker>>(
+        candidates.size(), [&](size_t i, std::vector<Marker>& found) { recogMarker(image, candidates[i], found); },
+        [&](size_t, const std::vector<Marker>& found) {
+            appendValid(found, perId);
+            return clock.elapsed() <= kMarkerSearchBudgetMs;
+        });
 
     const int marks = std::min(MAX_CORNERS_WIDE_AC, kMaxMarks);
     for (int id = 0; id < marks; ++id) {

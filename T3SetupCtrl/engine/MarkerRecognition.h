@@ -20,14 +20,17 @@ bool isTopSidePatternID(int id);  // 1, 2, 3
 const unsigned char* GetMarkerBitPattern(int id);
 
 // One detection pass under one binarisation (-1: the image itself; 0: Otsu; t: above t). The
-// detections replace markers; a binarisation with nothing above the level, or an empty or
-// non-8-bit image, leaves markers as it was. Any thread; nothing shared.
+// detections replace markers; their outlines lie in the image that was searched (the binarised
+// one for t >= 0). A binarisation with nothing above the level, or an empty or non-8-bit image,
+// leaves markers as it was. Any thread; nothing shared, so passes may run side by side.
 void recogMarker(const cv::Mat& image, int threshold, std::vector<Marker>& markers);
 // The whole marker search: fills centres[0 .. MAX_CORNERS_WIDE_AC - 1] (camera pixels, (0, 0) when
 // not found; the entries beyond are not written) and appends to the per-id detection lists (25
 // entries, empty on entry; only marker ids get entries). Caller owns both arrays. A spent budget
 // is not a failure: the search keeps what it found. Blocks for the first pass plus up to 5 s of
-// threshold passes and one more pass; GUI thread (reads MAX_CORNERS_WIDE_AC).
+// threshold passes and one more batch of them; the threshold passes run in batches on OpenCV's
+// worker threads and their detections are appended in threshold order, as one pass after the
+// other gives them. GUI thread (reads MAX_CORNERS_WIDE_AC).
 void recogMarkerAndCombine(const cv::Mat& image, QPointF* centres, std::vector<Marker>* perId);
 // Robust mean of repeated detections of one mark: the plain mean when they agree within 0.1 pixel,
 // else the mean of those within three deviations; (0, 0) for none. Pure; any thread.

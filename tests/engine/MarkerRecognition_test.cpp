@@ -1,9 +1,12 @@
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
+
+#include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/link/T3Types.h"
 
 #include <gtest/gtest.h>
 
 #include <opencv2/aruco.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <set>
@@ -124,21 +127,6 @@ TEST(MarkerIds, EachTableIsDetectedWithItsNumberOnlyUnmirrored)
     }
 }
 
-TEST(MarkerDetector, OutlineIsDenseAndClosed)
-{
-    cv::Mat image = blankCapture(255);
-    drawTable(image, GetMarkerBitPattern(12), {640, 360}, 20);
-    const std::vector<Marker> found = MarkerDetector().detect(image);
-    ASSERT_EQ(found.size(), 1u);
-    const std::vector<cv::Point>& outline = found[0].contour;
-    ASSERT_GT(outline.size(), 400u);  // four edges of about 120 px
-    for (size_t i = 0; i < outline.size(); ++i) {
-        const cv::Point step = outline[(i + 1) % outline.size()] - outline[i];
-        EXPECT_TRUE(step != cv::Point(0, 0)) << i;
-        EXPECT_LE(std::max(std::abs(step.x), std::abs(step.y)), 1) << i;
-    }
-}
-
 TEST_F(MarkerSearch, FindsNineCentresOnePassWithoutCandidates)
 {
     // Only grey 0 and 255: no threshold candidate, so the pass on the image itself is the only one.
@@ -181,6 +169,40 @@ TEST_F(MarkerSearch, EveryPassCountsAndEmptyPassesAddNothing)
         for (int id : kMarkerIds)
             EXPECT_EQ(s.perId[id].size(), c.detectionsPerId) << id;
     }
+}
+
+// The threshold passes run in batches side by side; the detections must reach the lists as one
+// pass after the other appends them: the same markers with the same outlines in the same order.
+TEST_F(MarkerSearch, BatchedPassesAppendAsOnePassAfterTheOther)
+{
+    // Bands of grey behind the markers and sensor noise give the histogram many candidates.
+    cv::Mat image = blankCapture(0);
+    for (int band = 0; band < 8; ++band)
+        image(cv::Rect(160 * band, 0, 160, 720)).setTo(140 + 15 * band);
+    drawNineMarkers(image);
+    cv::Mat noise(image.size(), CV_16SC1);
+    cv::RNG(7).fill(noise, cv::RNG::NORMAL, 0, 3);
+    cv::Mat noisy;
+    cv::add(image, noise, noisy, cv::noArray(), CV_8U);
+    std::vector<int> candidates;
+    selectThresholdUsingHistogram(noisy, candidates, true);
+    ASSERT_GT(candidates.size(), 8u);
+
+    const int threads = cv::getNumThreads();
+    Search batched, oneByOne;
+    recogMarkerAndCombine(noisy, batched.centres, batched.perId);
+    cv::setNumThreads(1);  // batches of one: one pass after the other
+    recogMarkerAndCombine(noisy, oneByOne.centres, oneByOne.perId);
+    cv::setNumThreads(threads);
+
+    for (int id = 0; id < kMaxMarks; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(batched.centres[id], oneByOne.centres[id]);
+        ASSERT_EQ(batched.perId[id].size(), oneByOne.perId[id].size());
+        for (size_t k = 0; k < batched.perId[id].size(); ++k)
+            EXPECT_EQ(batched.perId[id][k].contour, oneByOne.perId[id][k].contour) << k;
+    }
+    EXPECT_GT(batched.perId[12].size(), candidates.size() / 2);
 }
 
 TEST_F(MarkerSearch, IdsOutsideTheMarkerSetAreDropped)

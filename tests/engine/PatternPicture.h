@@ -1,8 +1,9 @@
 #pragma once
 
 // The auto-calibration pattern as the calibration window paints it, as an 8-bit grey image, and
-// where the window draws each marker id under each mounting. Shared by the pattern and capture
-// tests and the recognition benchmark. Needs a QGuiApplication (QPainter on a QImage).
+// where the window draws each marker id under each mounting. The one picture of the pattern for
+// the pattern and capture tests, the synthetic captures (SyntheticPattern) and the benchmarks.
+// Needs a QGuiApplication (QPainter on a QImage).
 
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 

@@ -37,19 +37,24 @@ CameraModel aimedCamera(int w, int h)
     return model;
 }
 
-// The area centroid of the quadrilateral between the camera images of a window square's corners:
-// what a detection's outline (straight edges between its detected corners) encloses.
-bool projectedQuadCentroid(const CameraModel& model, double left, double top, double side, cv::Point2d* centroid)
+// The area centroid of the camera image of a window square, its edges sampled densely so that
+// the lens's bending of them counts: what a detection's outline (the marker's dark boundary as
+// the pixels lie) encloses.
+bool projectedSquareCentroid(const CameraModel& model, double left, double top, double side, cv::Point2d* centroid)
 {
+    constexpr int kSamplesPerEdge = 64;
     const cv::Point2d corners[4] = {{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}};
-    std::vector<cv::Point2f> quad;
-    for (const cv::Point2d& window : corners) {
-        cv::Point2d camera;
-        if (!model.windowToCamera(window, &camera))
-            return false;
-        quad.emplace_back(float(camera.x), float(camera.y));
+    std::vector<cv::Point2f> outline;
+    for (int k = 0; k < 4; ++k) {
+        const cv::Point2d from = corners[k], to = corners[(k + 1) % 4];
+        for (int s = 0; s < kSamplesPerEdge; ++s) {
+            cv::Point2d camera;
+            if (!model.windowToCamera(from + (to - from) * (double(s) / kSamplesPerEdge), &camera))
+                return false;
+            outline.emplace_back(float(camera.x), float(camera.y));
+        }
     }
-    const cv::Moments m = cv::moments(quad, false);
+    const cv::Moments m = cv::moments(outline, false);
     *centroid = cv::Point2d(m.m10 / m.m00, m.m01 / m.m00);
     return true;
 }
@@ -111,20 +116,20 @@ TEST_P(SyntheticCapture, NineMarkersAtTheirProjectedCentres)
         const double left = qRound(at.x) - 3 * cell - 0.5, top = qRound(at.y) - 3 * cell - 0.5;
         cv::Point2d centre, centroid;
         ASSERT_TRUE(model.windowToCamera(cv::Point2d(left + 3 * cell, top + 3 * cell), &centre));
-        ASSERT_TRUE(projectedQuadCentroid(model, left, top, 6 * cell, &centroid));
+        ASSERT_TRUE(projectedSquareCentroid(model, left, top, 6 * cell, &centroid));
 
         ASSERT_GT(centres[id].x(), 3.0);
         ASSERT_GT(centres[id].y(), 3.0);
         const cv::Point2d found(centres[id].x(), centres[id].y());
         const double toCentroid = cv::norm(found - centroid);
-        EXPECT_LT(toCentroid, kCentreTolerancePx) << "found " << found << " quad centroid " << centroid;
+        EXPECT_LT(toCentroid, kCentreTolerancePx) << "found " << found << " square centroid " << centroid;
         worstToCentroid = std::max(worstToCentroid, toCentroid);
         worstToCentre = std::max(worstToCentre, cv::norm(found - centre));
         worstBias = std::max(worstBias, cv::norm(centroid - centre));
     }
     // The area centroid of a square seen in perspective and through the lens is not the image of
     // the square's centre; the refinement of the marker centres removes that bias later.
-    std::printf("%dx%d ceiling %d rear %d: worst error %.3f px to the quad centroid, %.3f px to the "
+    std::printf("%dx%d ceiling %d rear %d: worst error %.3f px to the square centroid, %.3f px to the "
                 "projected centre (centroid bias up to %.3f px)\n",
                 c.w, c.h, c.ceiling, c.rear, worstToCentroid, worstToCentre, worstBias);
 }

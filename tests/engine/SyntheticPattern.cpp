@@ -5,10 +5,9 @@
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
+#include "tests/engine/PatternPicture.h"
 
 #include <QElapsedTimer>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -17,15 +16,7 @@
 cv::Mat drawWindowPattern(int w, int h, int ceiling, int rear, Point2D32f* marks)
 {
     InitialCalibration(w, h, true, marks);
-    QImage image(w, h, QImage::Format_Grayscale8);
-    {
-        QPainter painter(&image);
-        OnDrawPattern(painter, w, h, marks, ceiling, rear);
-    }
-    cv::Mat out(h, w, CV_8UC1);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(image.constScanLine(y), w, out.ptr<uchar>(y));
-    return out;
+    return pattern_picture::paint(w, h, marks, ceiling, rear);
 }
 
 void captureSet(simulator::ModuleCamera& camera, const cv::Mat& patternScene, cv::Mat& black, cv::Mat& white,

@@ -10,8 +10,8 @@
 // Test fixtures of the recognition: the auto-calibration pattern as the calibration window draws
 // it, captured by the simulated module's camera and normalised as an auto calibration does.
 
-// Draws the pattern of a w x h window (white ground, black marks) into an 8-bit grey image;
-// marks[25] receives the auto layout.
+// The auto layout of a w x h window into marks[25], and the window's picture of the pattern on it
+// under the mounting (pattern_picture::paint: white ground, black marks, 8-bit grey).
 cv::Mat drawWindowPattern(int w, int h, int ceiling, int rear, Point2D32f* marks);
 
 // The black, white and pattern captures of a window scene (the pattern image's size) by the

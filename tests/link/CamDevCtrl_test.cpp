@@ -1,6 +1,7 @@
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "tests/link/ScriptedBackend.h"
+#include "tests/link/SpinUntil.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <set>
 
 using namespace ModuleProtocol;
+using linktest::hexText;
 using linktest::makeImageReport;
 using linktest::makeReport;
 using linktest::Report;
@@ -27,16 +29,6 @@ namespace {
 void dispatch(CamDevCtrl& link, const Report& report, int readLength = -1)
 {
     link.dispatchReport(report.data(), readLength < 0 ? static_cast<int>(report.size()) : readLength);
-}
-
-// Waits in the event loop until done() holds, for at most 5 s.
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000)
-        T2Utils::mSleep(10);
-    return done();
 }
 
 // Every signal of the link, counted.
@@ -60,43 +52,28 @@ struct Spies {
     QSignalSpy version, option, prevTweak, newFrame, acNewFrame, acNextStep, mcDone, mcNextStep;
 };
 
-// The link with no module listed: nothing can be opened, every command is dropped.
-class LinkWithoutModule : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        t3hid::setBackend(std::make_shared<ScriptedBackend>());
-        link = std::make_unique<CamDevCtrl>();
-    }
-    void TearDown() override
-    {
-        link.reset();
-        t3hid::setBackend(nullptr);
-    }
-    std::unique_ptr<CamDevCtrl> link;
-};
-
-// The link opened on a scripted module, with its receive task stopped again so that the test
-// hands reports to the dispatcher itself and sees every command written.
-class LinkWithModule : public ::testing::Test {
+// A scripted backend, listing no interface until the test lists the module's, installed as the
+// HID backend for one test; the test's link is closed before the backend goes.
+class ScriptedLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         backend = std::make_shared<ScriptedBackend>();
-        command = backend->addInterface(kUsagePageCommand);
-        live = backend->addInterface(kUsagePageLive);
         t3hid::setBackend(backend);
-        link = std::make_unique<CamDevCtrl>();
-        ASSERT_TRUE(link->readDevHandle());
-        link->DeleteThread();
-        ASSERT_FALSE(link->isReceiveTaskRunning());
-        command->clearWritten();
     }
     void TearDown() override
     {
         link.reset();
         t3hid::setBackend(nullptr);
     }
+    // Lists the module's command interface and, with `withLive`, its live interface.
+    void listModule(bool withLive = true)
+    {
+        command = backend->addInterface(kUsagePageCommand);
+        if (withLive)
+            live = backend->addInterface(kUsagePageLive);
+    }
+    // The codes of the commands written to the command interface so far, in order.
     std::vector<std::uint32_t> writtenCodes() const
     {
         std::vector<std::uint32_t> codes;
@@ -111,16 +88,37 @@ protected:
     std::unique_ptr<CamDevCtrl> link;
 };
 
-std::string hex(const std::vector<unsigned char>& bytes)
-{
-    std::string text;
-    char part[4];
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        std::snprintf(part, sizeof part, i + 1 < bytes.size() ? "%02X " : "%02X", bytes[i]);
-        text += part;
+// The link with no module listed: nothing can be opened, every command is dropped.
+class LinkWithoutModule : public ScriptedLinkTest {
+protected:
+    void SetUp() override
+    {
+        ScriptedLinkTest::SetUp();
+        link = std::make_unique<CamDevCtrl>();
     }
-    return text;
-}
+};
+
+// The link opened on a scripted module, with its receive task stopped again so that the test
+// hands reports to the dispatcher itself and sees every command written.
+class LinkWithModule : public ScriptedLinkTest {
+protected:
+    void SetUp() override
+    {
+        ScriptedLinkTest::SetUp();
+        listModule();
+        link = std::make_unique<CamDevCtrl>();
+        ASSERT_TRUE(link->readDevHandle());
+        link->DeleteThread();
+        ASSERT_FALSE(link->isReceiveTaskRunning());
+        command->clearWritten();
+    }
+};
+
+// Tests that list the module and build the link themselves.
+using CamDevCtrlPresence = ScriptedLinkTest;
+using CamDevCtrlDeviceType = ScriptedLinkTest;
+using CamDevCtrlOpening = ScriptedLinkTest;
+using CamDevCtrlReceive = ScriptedLinkTest;
 
 } // namespace
 
@@ -458,7 +456,7 @@ TEST_F(LinkWithModule, PartReportOutsideThePendingRunIsAskedForAgain)
     dispatch(*link, makeReport(DAT_AC_IMGEND));
     const std::vector<unsigned char> last = linktest::writtenPayload(command->written().back());
     EXPECT_EQ(linktest::writtenCode(command->written().back()), static_cast<std::uint32_t>(CMD_AC_SENDIMG_PART));
-    EXPECT_EQ(hex(last), "66 00 00 00 1E 00 00 00 1E 00 00 00");
+    EXPECT_EQ(hexText(last), "66 00 00 00 1E 00 00 00 1E 00 00 00");
 }
 
 TEST_F(LinkWithModule, NewCaptureStartsCleanWhileOldReportsArrive)
@@ -474,7 +472,7 @@ TEST_F(LinkWithModule, NewCaptureStartsCleanWhileOldReportsArrive)
     ASSERT_EQ(link->missedRuns().size(), 2);
     EXPECT_EQ(link->missedRuns()[0].first, 0);
     EXPECT_EQ(link->missedRuns()[1].last, 47);
-    EXPECT_EQ(hex(linktest::writtenPayload(command->written().back())), "66 00");
+    EXPECT_EQ(hexText(linktest::writtenPayload(command->written().back())), "66 00");
 }
 
 TEST_F(LinkWithModule, LastBrightnessBeforeFrameEndIsWrittenOnce)
@@ -493,7 +491,7 @@ TEST_F(LinkWithModule, LastBrightnessBeforeFrameEndIsWrittenOnce)
     std::vector<std::string> writes;
     for (const Report& w : command->written()) {
         EXPECT_EQ(linktest::writtenCode(w), static_cast<std::uint32_t>(CMD_IIC_WR));
-        writes.push_back(hex(linktest::writtenPayload(w)));
+        writes.push_back(hexText(linktest::writtenPayload(w)));
     }
     EXPECT_EQ(writes, (std::vector<std::string>{"08 30 42", "0A 35 01", "0B 35 F3", "08 30 02", "34 12 56"}));
     EXPECT_EQ(spies.newFrame.count(), 3);
@@ -552,7 +550,7 @@ TEST_F(LinkWithModule, EverySenderWritesItsCodeAndPayload)
         ASSERT_EQ(written[0].size(), static_cast<size_t>(kWriteSize)) << c.name;
         EXPECT_EQ(written[0][0], 0) << c.name;
         EXPECT_EQ(linktest::writtenCode(written[0]), c.code) << c.name;
-        EXPECT_EQ(hex(linktest::writtenPayload(written[0])), c.payload) << c.name;
+        EXPECT_EQ(hexText(linktest::writtenPayload(written[0])), c.payload) << c.name;
     }
     EXPECT_EQ(link->camera_iic_read(0x3008), 0);
 
@@ -599,7 +597,7 @@ TEST_F(LinkWithModule, CommandsAreDroppedWhileTheInterfaceIsClosed)
 // ---------------------------------------------------------------------------------------------
 // Presence, opening and the receive task
 
-TEST(CamDevCtrlPresence, NeedsBothVendorInterfaces)
+TEST_F(CamDevCtrlPresence, NeedsBothVendorInterfaces)
 {
     struct Case {
         const char* name;
@@ -613,48 +611,37 @@ TEST(CamDevCtrlPresence, NeedsBothVendorInterfaces)
         {"command and other page", {{0x0F8C, 0xFF00}, {0x0F8C, 0xFF02}}, false},
         {"older module", {{0x0DF0, 0xFF00}, {0x0DF0, 0xFF01}}, false},
     };
-    t3hid::setBackend(std::make_shared<ScriptedBackend>());
-    {
-        CamDevCtrl link;  // opens nothing, so the module behind the seam may change per case
-        for (const Case& c : cases) {
-            auto backend = std::make_shared<ScriptedBackend>();
-            for (const auto& [product, page] : c.interfaces)
-                backend->addInterface(page, 0x16D0, product);
-            t3hid::setBackend(backend);
-            EXPECT_EQ(link.GetNumCamera(false), c.present) << c.name;
-        }
+    link = std::make_unique<CamDevCtrl>();  // opens nothing, so the module behind the seam may change per case
+    for (const Case& c : cases) {
+        auto listed = std::make_shared<ScriptedBackend>();
+        for (const auto& [product, page] : c.interfaces)
+            listed->addInterface(page, 0x16D0, product);
+        t3hid::setBackend(listed);
+        EXPECT_EQ(link->GetNumCamera(false), c.present) << c.name;
     }
-    t3hid::setBackend(nullptr);
 }
 
-TEST(CamDevCtrlDeviceType, SetsMarkCountsByLens)
+TEST_F(CamDevCtrlDeviceType, SetsMarkCountsByLens)
 {
-    t3hid::setBackend(std::make_shared<ScriptedBackend>());
-    {
-        CamDevCtrl link;
-        const struct {
-            eLens lens;
-            int ac;
-            int mc;
-        } cases[] = {{LENS_NONE, 0, 0}, {LENS_1, 20, 16}, {LENS_2, 20, 16}, {LENS_3, 20, 16}, {LENS_4, 20, 16},
-                     {static_cast<eLens>(5), 0, 0}};
-        for (const auto& c : cases) {
-            link.SetDeviceType(DEVICE_TYPE_1, c.lens);
-            EXPECT_EQ(MAX_CORNERS_WIDE_AC, c.ac) << c.lens;
-            EXPECT_EQ(MAX_CORNERS_WIDE_MC, c.mc) << c.lens;
-            EXPECT_EQ(link.deviceType(), DEVICE_TYPE_1);
-        }
+    link = std::make_unique<CamDevCtrl>();
+    const struct {
+        eLens lens;
+        int ac;
+        int mc;
+    } cases[] = {{LENS_NONE, 0, 0}, {LENS_1, 20, 16}, {LENS_2, 20, 16}, {LENS_3, 20, 16}, {LENS_4, 20, 16},
+                 {static_cast<eLens>(5), 0, 0}};
+    for (const auto& c : cases) {
+        link->SetDeviceType(DEVICE_TYPE_1, c.lens);
+        EXPECT_EQ(MAX_CORNERS_WIDE_AC, c.ac) << c.lens;
+        EXPECT_EQ(MAX_CORNERS_WIDE_MC, c.mc) << c.lens;
+        EXPECT_EQ(link->deviceType(), DEVICE_TYPE_1);
     }
-    t3hid::setBackend(nullptr);
 }
 
-TEST(CamDevCtrlOpening, RecordedAnswersArriveAsSignalsOnTheGuiThread)
+TEST_F(CamDevCtrlOpening, RecordedAnswersArriveAsSignalsOnTheGuiThread)
 {
-    auto backend = std::make_shared<ScriptedBackend>();
-    auto command = backend->addInterface(kUsagePageCommand);
-    backend->addInterface(kUsagePageLive);
-    t3hid::setBackend(backend);
-    auto link = std::make_unique<CamDevCtrl>();
+    listModule();
+    link = std::make_unique<CamDevCtrl>();
 
     QObject receiver;  // lives on the GUI thread: its slots run queued
     QStringList versions;
@@ -683,7 +670,7 @@ TEST(CamDevCtrlOpening, RecordedAnswersArriveAsSignalsOnTheGuiThread)
 
     command->queue(linktest::loadReportStream(T3_LINK_FIXTURE_DIR "/opening_answers.reports"));
     ASSERT_TRUE(link->readDevHandle());
-    ASSERT_TRUE(waitFor([&] { return nextSteps == 1; }));
+    ASSERT_TRUE(linktest::spinUntil([&] { return nextSteps == 1; }));
     EXPECT_TRUE(allOnGuiThread);
     EXPECT_EQ(versions, QStringList{QStringLiteral("51.05")});
     EXPECT_EQ(options, (QList<int>{1, 0, 1, 3}));
@@ -693,92 +680,69 @@ TEST(CamDevCtrlOpening, RecordedAnswersArriveAsSignalsOnTheGuiThread)
     std::memcpy(&firstOffset, eeprom.data() + kEepromOffsetsOffset, sizeof firstOffset);
     EXPECT_EQ(firstOffset, 1.0f);
 
-    std::vector<std::uint32_t> opening;
-    for (const Report& w : command->written())
-        opening.push_back(linktest::writtenCode(w));
     const std::vector<std::uint32_t> expected{CMD_STOP_TRACKING, CMD_SENDVERSION, CMD_SEND_OPTION, CMD_GET_EEPROM};
-    EXPECT_EQ(opening, expected);
+    EXPECT_EQ(writtenCodes(), expected);
 
     // Opening a connected module stops the task, reopens both interfaces and sends again.
     command->clearWritten();
     ASSERT_TRUE(link->readDevHandle());
     EXPECT_EQ(backend->openedPaths().size(), 4u);
-    opening.clear();
-    for (const Report& w : command->written())
-        opening.push_back(linktest::writtenCode(w));
-    EXPECT_EQ(opening, expected);
+    EXPECT_EQ(writtenCodes(), expected);
     EXPECT_TRUE(link->isReceiveTaskRunning());
 
     link.reset();
     EXPECT_EQ(linktest::writtenCode(command->written().back()), static_cast<std::uint32_t>(CMD_START_TRACKING));
-    t3hid::setBackend(nullptr);
 }
 
-TEST(CamDevCtrlOpening, FailsWhenOneInterfaceIsMissing)
+TEST_F(CamDevCtrlOpening, FailsWhenOneInterfaceIsMissing)
 {
-    auto backend = std::make_shared<ScriptedBackend>();
-    auto command = backend->addInterface(kUsagePageCommand);
-    t3hid::setBackend(backend);
-    {
-        CamDevCtrl link;
-        EXPECT_FALSE(link.readDevHandle());
-        EXPECT_FALSE(link.isReceiveTaskRunning());
-        EXPECT_TRUE(command->written().empty());
-    }
+    listModule(false);
+    link = std::make_unique<CamDevCtrl>();
+    EXPECT_FALSE(link->readDevHandle());
+    EXPECT_FALSE(link->isReceiveTaskRunning());
+    EXPECT_TRUE(command->written().empty());
     // The command interface that did open is closed at destruction after CMD_START_TRACKING.
+    link.reset();
     ASSERT_EQ(command->written().size(), 1u);
     EXPECT_EQ(linktest::writtenCode(command->written()[0]), static_cast<std::uint32_t>(CMD_START_TRACKING));
-    t3hid::setBackend(nullptr);
 }
 
-TEST(CamDevCtrlReceive, LiveViewStopDrainsTheFrameWithoutEmitting)
+TEST_F(CamDevCtrlReceive, LiveViewStopDrainsTheFrameWithoutEmitting)
 {
-    auto backend = std::make_shared<ScriptedBackend>();
-    auto command = backend->addInterface(kUsagePageCommand);
-    auto live = backend->addInterface(kUsagePageLive);
-    t3hid::setBackend(backend);
-    {
-        CamDevCtrl link;
-        ASSERT_TRUE(link.readDevHandle());
-        link.DeleteThread();
-        link.SetThreadAVMode(true);
-        link.request_sendframe();
-        link.CreateRecvPacketThread();
-        QSignalSpy frames(&link, &CamDevCtrl::sigNewFrame);
-        // Queued once the stop flag is set, so that the frame end is read by the drain.
-        QTimer::singleShot(0, [&] {
-            for (int s = 0; s < 3; ++s)
-                live->queue(makeImageReport(DAT_IMAGE, s, kLiveFrameBytes, 496));
-            live->queue(makeReport(DAT_IMGEND));
-        });
-        link.DeleteThread();
-        EXPECT_FALSE(link.isReceiveTaskRunning());
-        EXPECT_EQ(frames.count(), 0);
-        EXPECT_EQ(link.frameBuffer()[2 * 496], linktest::imageByte(2 * 496));
+    listModule();
+    link = std::make_unique<CamDevCtrl>();
+    ASSERT_TRUE(link->readDevHandle());
+    link->DeleteThread();
+    link->SetThreadAVMode(true);
+    link->request_sendframe();
+    link->CreateRecvPacketThread();
+    QSignalSpy frames(link.get(), &CamDevCtrl::sigNewFrame);
+    // Queued once the stop flag is set, so that the frame end is read by the drain.
+    QTimer::singleShot(0, [&] {
+        for (int s = 0; s < 3; ++s)
+            live->queue(makeImageReport(DAT_IMAGE, s, kLiveFrameBytes, 496));
+        live->queue(makeReport(DAT_IMGEND));
+    });
+    link->DeleteThread();
+    EXPECT_FALSE(link->isReceiveTaskRunning());
+    EXPECT_EQ(frames.count(), 0);
+    EXPECT_EQ(link->frameBuffer()[2 * 496], linktest::imageByte(2 * 496));
 
-        // With nothing to read, the drain ends after two time-outs in a row.
-        link.CreateRecvPacketThread();
-        link.DeleteThread();
-        EXPECT_FALSE(link.isReceiveTaskRunning());
-    }
-    t3hid::setBackend(nullptr);
+    // With nothing to read, the drain ends after two time-outs in a row.
+    link->CreateRecvPacketThread();
+    link->DeleteThread();
+    EXPECT_FALSE(link->isReceiveTaskRunning());
 }
 
-TEST(CamDevCtrlReceive, UnpluggedModuleEndsNothingButStopsCleanly)
+TEST_F(CamDevCtrlReceive, UnpluggedModuleEndsNothingButStopsCleanly)
 {
-    auto backend = std::make_shared<ScriptedBackend>();
-    auto command = backend->addInterface(kUsagePageCommand);
-    backend->addInterface(kUsagePageLive);
-    t3hid::setBackend(backend);
-    {
-        CamDevCtrl link;
-        ASSERT_TRUE(link.readDevHandle());
-        command->unplug();
-        T2Utils::mSleep(50);
-        EXPECT_TRUE(link.isReceiveTaskRunning());
-        link.request_sendversion();  // fails silently
-        link.DeleteThread();
-        EXPECT_FALSE(link.isReceiveTaskRunning());
-    }
-    t3hid::setBackend(nullptr);
+    listModule();
+    link = std::make_unique<CamDevCtrl>();
+    ASSERT_TRUE(link->readDevHandle());
+    command->unplug();
+    T2Utils::mSleep(50);
+    EXPECT_TRUE(link->isReceiveTaskRunning());
+    link->request_sendversion();  // fails silently
+    link->DeleteThread();
+    EXPECT_FALSE(link->isReceiveTaskRunning());
 }

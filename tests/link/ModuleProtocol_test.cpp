@@ -1,4 +1,5 @@
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "tests/link/ScriptedBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 using namespace ModuleProtocol;
+using linktest::hexText;
 
 namespace {
 
@@ -19,17 +21,6 @@ std::vector<unsigned char> hexBytes(const std::string& text)
     while (in >> std::hex >> byte)
         bytes.push_back(static_cast<unsigned char>(byte));
     return bytes;
-}
-
-std::string hexText(const unsigned char* bytes, size_t n)
-{
-    std::string text;
-    char part[4];
-    for (size_t i = 0; i < n; ++i) {
-        std::snprintf(part, sizeof part, i + 1 < n ? "%02X " : "%02X", bytes[i]);
-        text += part;
-    }
-    return text;
 }
 
 // The tracking block as the module expects it, one line of the table per case: bytes 316-369.

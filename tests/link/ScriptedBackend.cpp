@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -228,6 +229,22 @@ std::vector<Report> loadReportStream(const std::string& path)
         reports.push_back(makeReport(code, length, payload));
     }
     return reports;
+}
+
+std::string hexText(const unsigned char* bytes, size_t n)
+{
+    std::string text;
+    char part[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(part, sizeof part, i + 1 < n ? "%02X " : "%02X", bytes[i]);
+        text += part;
+    }
+    return text;
+}
+
+std::string hexText(const std::vector<unsigned char>& bytes)
+{
+    return hexText(bytes.data(), bytes.size());
 }
 
 std::uint32_t writtenCode(const Report& written)

@@ -89,6 +89,10 @@ int dataBytesOf(int sequence);
 // '#' starts a comment. Empty on a missing file.
 std::vector<Report> loadReportStream(const std::string& path);
 
+// Bytes as upper-case hex pairs with one space between them ("66 00"), as the tests compare them.
+std::string hexText(const unsigned char* bytes, size_t n);
+std::string hexText(const std::vector<unsigned char>& bytes);
+
 // The payload of a written command (the 513-byte buffer without report number and header).
 std::uint32_t writtenCode(const Report& written);
 std::uint32_t writtenLength(const Report& written);

@@ -4,36 +4,14 @@
 
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "simulator/SimulatedBackend.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "tests/link/SpinUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 
 namespace linktest {
-
-// Longest wait for anything the module and the link do together, in ms; generous for
-// sanitizer builds on a loaded machine. Reaching it fails the test, it does not time it.
-constexpr int kPatienceMs = 20000;
-
-// Runs the GUI thread's event loop until done() holds or ms have passed; returns done().
-inline bool spinUntil(const std::function<bool()>& done, int ms = kPatienceMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // Milliseconds between two received commands.
 inline double millisecondsBetween(const simulator::ReceivedCommand& a, const simulator::ReceivedCommand& b)

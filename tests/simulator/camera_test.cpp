@@ -1,7 +1,8 @@
 // The simulated module's camera: its ground-truth model and what it renders.
 #include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
-#include "simulator/SceneSource.h"
+#include "simulator/ImageSceneSource.h"
+#include "simulator/ScreenSceneSource.h"
 
 #include <opencv2/imgproc.hpp>
 

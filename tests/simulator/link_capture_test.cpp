@@ -5,7 +5,7 @@
 
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "simulator/ModuleCamera.h"
-#include "simulator/SceneSource.h"
+#include "simulator/ImageSceneSource.h"
 
 #include <QSignalSpy>
 

@@ -1,4 +1,6 @@
-#include "simulator/SceneSource.h"
+#include "simulator/ScreenSceneSource.h"
+
+#include "simulator/ImageSceneSource.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,40 +12,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace simulator {
 
 namespace {
-
-// A grey copy of an 8-bit image with 1, 3 or 4 channels; empty for anything else.
-cv::Mat greyCopy(const cv::Mat& image)
-{
-    if (image.empty() || image.depth() != CV_8U)
-        return cv::Mat();
-    cv::Mat grey;
-    switch (image.channels()) {
-    case 1:
-        return image.clone();
-    case 3:
-        cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
-        return grey;
-    case 4:
-        cv::cvtColor(image, grey, cv::COLOR_BGRA2GRAY);
-        return grey;
-    default:
-        return cv::Mat();
-    }
-}
-
-cv::Mat greyCopy(const QImage& image)
-{
-    if (image.isNull())
-        return cv::Mat();
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    const cv::Mat view(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
-                       size_t(grey.bytesPerLine()));
-    return view.clone();
-}
 
 // Runs on the GUI thread: the leftmost screen, grey, at its logical size.
 cv::Mat grabLeftmostScreen()
@@ -56,7 +29,7 @@ cv::Mat grabLeftmostScreen()
     }
     if (!leftmost)
         return cv::Mat();
-    cv::Mat grey = greyCopy(leftmost->grabWindow(0).toImage());
+    cv::Mat grey = ImageSceneSource::greyCopy(leftmost->grabWindow(0).toImage());
     const QSize logical = leftmost->geometry().size();
     if (!grey.empty() && logical.width() > 0 && logical.height() > 0 &&
         (grey.cols != logical.width() || grey.rows != logical.height()))
@@ -74,30 +47,6 @@ struct GrabResult {
 };
 
 } // namespace
-
-ImageSceneSource::ImageSceneSource(const cv::Mat& image) : m_image(greyCopy(image)) {}
-
-ImageSceneSource::ImageSceneSource(const QImage& image) : m_image(greyCopy(image)) {}
-
-void ImageSceneSource::setImage(const cv::Mat& image)
-{
-    cv::Mat grey = greyCopy(image);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_image = grey;
-}
-
-void ImageSceneSource::setImage(const QImage& image)
-{
-    cv::Mat grey = greyCopy(image);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_image = grey;
-}
-
-cv::Mat ImageSceneSource::scene()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_image.clone();
-}
 
 ScreenSceneSource::ScreenSceneSource(int timeoutMs) : m_timeoutMs(timeoutMs) {}
 
