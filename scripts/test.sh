@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite twice: with g++ in build/, and with clang under
-# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, where the fuzz targets
-# also run for a bounded time. Tests run inside a virtual X server.
+# AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, where the suite also runs
+# each fuzz target for FUZZ_SECONDS (30). Tests run inside a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
@@ -10,17 +10,10 @@ jobs=$(nproc)
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j "$jobs"
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DORLIM3_SANITIZE=ON -DORLIM3_FUZZ=ON -DORLIM3_BENCH=OFF
+  -DORLIM3_SANITIZE=ON -DORLIM3_FUZZ=ON -DORLIM3_FUZZ_SECONDS="${FUZZ_SECONDS:-30}" -DORLIM3_BENCH=OFF
 cmake --build build-sanitize
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 
-# Each fuzz target runs for a bounded time on a fresh corpus.
-for fuzzer in build-sanitize/bin/fuzz_*; do
-  [ -x "$fuzzer" ] || continue
-  corpus=$(mktemp -d)
-  "$fuzzer" -max_total_time="${FUZZ_SECONDS:-30}" -rss_limit_mb=4096 "$corpus"
-  rm -rf "$corpus"
-done

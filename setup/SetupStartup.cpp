@@ -17,6 +17,7 @@ const int kAlreadyRunningMessage = 1;  // M2
 
 int runSetupProgram(int& argc, char** argv)
 {
+    // Before anything opens HID: the environment may ask for the simulated module.
     simulator::installBackendFromEnvironment();
 
     SingleApplication app(argc, argv);
@@ -25,6 +26,7 @@ int runSetupProgram(int& argc, char** argv)
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/../PlugIns");
     QCoreApplication::setApplicationVersion(kApplicationVersion);
 
+    // No language is saved yet: the message texts follow the system locale.
     LanguageData languageData;
     languageData.loadLanguageData(-1);
 
