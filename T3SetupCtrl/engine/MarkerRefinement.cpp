@@ -8,8 +8,11 @@
 
 #include <QVector>
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
 
 namespace {
 
@@ -120,31 +123,56 @@ void approxInverseTransform(double X, double Y, double, double, double x0, doubl
     *err = best;
 }
 
+namespace {
+
+// Steps 1-5 of the refinement for one detection: the camera point whose forward image is the
+// window centroid of the detection's mapped outline, or the outline's camera centroid when that
+// point has a negative coordinate. windowContour is scratch space, reused between detections.
+QPointF refineDetection(const ForwardMarkerModel& model, const Marker& marker, std::vector<cv::Point>& windowContour)
+{
+    double cx, cy;
+    t2cvutils::FindCenterOfContour(marker.contour, &cx, &cy);
+    mapContourToWindow(model, marker.contour, windowContour);
+    double sx, sy;
+    t2cvutils::FindCenterOfContour(windowContour, &sx, &sy);
+    double rx, ry, err;
+    approxInverseTransform(sx, sy, 0.0, 0.0, cx, cy, QRect(), &rx, &ry, &err);
+    // A best point beyond the image's left or top edge is no refinement.
+    if (rx < 0.0 || ry < 0.0)
+        return QPointF(cx, cy);
+    return QPointF(rx, ry);
+}
+
+} // namespace
+
 void tweakMarkerCenter(const std::vector<Marker>* perId, QPointF* tweaked)
 {
+    const int marks = activeMarkCount();
+    // Every detection of every id gets its own result slot: ids ascending, each id's detections
+    // in list order, so that the averages below see the lists exactly as a sequential pass would.
+    std::vector<const Marker*> detections;
+    std::vector<size_t> firstSlot(static_cast<size_t>(marks) + 1, 0);
+    for (int id = 0; id < marks; ++id) {
+        for (const Marker& marker : perId[id])
+            detections.push_back(&marker);
+        firstSlot[id + 1] = detections.size();
+    }
+    std::vector<QPointF> refined(detections.size());
+
+    // The searches only read the run objects, which nothing writes while the refinement runs.
     const ForwardMarkerModel model = ForwardMarkerModel::fromRunObjects(QRect());
-    std::vector<cv::Point> windowContour;
-    QVector<QPointF> refined;
-    for (int id = 0; id < activeMarkCount(); ++id) {
+    cv::parallel_for_(cv::Range(0, static_cast<int>(detections.size())), [&](const cv::Range& range) {
+        std::vector<cv::Point> windowContour;
+        for (int i = range.start; i < range.end; ++i)
+            refined[i] = refineDetection(model, *detections[i], windowContour);
+    });
+
+    for (int id = 0; id < marks; ++id) {
         tweaked[id] = QPointF(0.0, 0.0);
-        if (perId[id].empty())
+        if (firstSlot[id] == firstSlot[id + 1])
             continue;
-        refined.clear();
-        for (const Marker& marker : perId[id]) {
-            double cx, cy;
-            t2cvutils::FindCenterOfContour(marker.contour, &cx, &cy);
-            mapContourToWindow(model, marker.contour, windowContour);
-            double sx, sy;
-            t2cvutils::FindCenterOfContour(windowContour, &sx, &sy);
-            double rx, ry, err;
-            approxInverseTransform(sx, sy, 0.0, 0.0, cx, cy, QRect(), &rx, &ry, &err);
-            // A best point beyond the image's left or top edge is no refinement.
-            if (rx < 0.0 || ry < 0.0) {
-                rx = cx;
-                ry = cy;
-            }
-            refined.append(QPointF(rx, ry));
-        }
-        tweaked[id] = calcAverage(refined);
+        const QVector<QPointF> list(refined.begin() + static_cast<std::ptrdiff_t>(firstSlot[id]),
+                                    refined.begin() + static_cast<std::ptrdiff_t>(firstSlot[id + 1]));
+        tweaked[id] = calcAverage(list);
     }
 }

@@ -63,7 +63,9 @@ bool calcProjection(const cv::Mat& image, const QPointF* centres, double* projec
 // each detection's outline is carried into the window, and the camera point that maps onto its
 // window centroid is searched near the camera centroid (the camera centroid when the search gives
 // a negative coordinate). tweaked[id] = calcAverage of the refined points; (0, 0) for ids without
-// detections. Needs a successful calcProjection.
+// detections. Needs a successful calcProjection. The detections are refined side by side on
+// OpenCV's worker threads (one after the other when called from one of them); the result is bit
+// for bit that of one detection after the other.
 void tweakMarkerCenter(const std::vector<Marker>* perId, QPointF* tweaked);
 
 // Grid search, 0.2 px steps over +-10 px around (x0, y0), for the camera point whose forward image

@@ -352,13 +352,10 @@ CamDevCtrl::DrainResult CamDevCtrl::drainReport(const unsigned char* report, int
     if (r == nullptr)
         return DrainResult::Dropped;
     switch (readU32(r + kCodeOffset)) {
-    case DAT_IMGEND: {
-        // The frame is abandoned: no signal, no register writes, and its reports no longer count
-        // towards the next frame end.
-        QMutexLocker lock(&m_imageMutex);
-        m_liveReportCount = 0;
+    case DAT_IMGEND:
+        // The frame is abandoned without the frame-end handling: no signal, no register writes,
+        // and its reports still count towards the next frame end.
         return DrainResult::FrameEnd;
-    }
     case DAT_IMAGE: {
         QMutexLocker lock(&m_imageMutex);
         return handleLiveImage(r) ? DrainResult::ImagePlaced : DrainResult::Dropped;

@@ -3,11 +3,17 @@
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/Calibration.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "T3SetupCtrl/engine/MarkerRecognition.h"
+#include "simulator/CameraModel.h"
+#include "simulator/ModuleCamera.h"
+#include "tests/engine/SyntheticPattern.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -193,6 +199,60 @@ TEST_F(MarkerRefinementTest, RefinedCentreMapsOntoTheWindowCentroid)
     const cv::Moments mo = cv::moments(window);
     EXPECT_NEAR(X, mo.m10 / mo.m00, 0.35);
     EXPECT_NEAR(Y, mo.m01 / mo.m00, 0.35);
+}
+
+// The detections are refined side by side; the centres are bit for bit those of one detection
+// after the other, on every detection that the marker search finds in real captures.
+TEST_F(MarkerRefinementTest, SideBySideRefinementEqualsOneThreadBitForBit)
+{
+    const struct {
+        int lens, firmware;
+        std::array<cv::Point2d, 4> corners;  // window corners in the camera, clockwise from top-left
+        double noise;                        // grey levels
+    } scenes[] = {
+        {1, 0, {{{140, 80}, {1140, 70}, {1150, 650}, {130, 660}}}, 1.0},
+        {3, 10, {{{250, 140}, {1030, 135}, {1090, 600}, {190, 605}}}, 2.0},
+    };
+    for (const auto& s : scenes) {
+        SCOPED_TRACE(s.lens);
+        simulator::CameraModel truth;
+        ASSERT_TRUE(simulator::CameraModel::fromCorners(simulator::CameraModel::lensPreset(s.lens, s.firmware),
+                                                        s.corners, 1280, 800, &truth));
+        simulator::CameraLook look;
+        look.noiseSigma = s.noise;
+        simulator::ModuleCamera camera(truth, look);
+        Point2D32f marks[kMaxMarks];
+        const cv::Mat normalised = normalisedCapture(camera, drawWindowPattern(1280, 800, 0, 0, marks));
+        for (int id = 0; id < kMaxMarks; ++id)
+            WindowPoint[id] = CvPointD(marks[id].x, marks[id].y);
+        double params[kCalibParamCount] = {};
+        setPrecalcDistortionParameter(static_cast<unsigned char>(s.lens), params);
+        model.setParameters(params);
+
+        QPointF centres[kMaxMarks];
+        std::vector<Marker> perId[kMaxMarks];
+        recogMarkerAndCombine(normalised, centres, perId);
+        double projection[9];
+        ASSERT_TRUE(calcProjection(normalised, centres, projection, normalised));
+        size_t detections = 0;
+        for (int id : kMarkerIds)
+            detections += perId[id].size();
+        ASSERT_GT(detections, 2u * std::size(kMarkerIds));
+
+        QPointF sideBySide[kMaxMarks];
+        tweakMarkerCenter(perId, sideBySide);
+        const int threads = cv::getNumThreads();
+        cv::setNumThreads(1);
+        QPointF oneThread[kMaxMarks];
+        tweakMarkerCenter(perId, oneThread);
+        cv::setNumThreads(threads);
+        for (int id = 0; id < MAX_CORNERS_WIDE_AC; ++id) {
+            EXPECT_EQ(sideBySide[id].x(), oneThread[id].x()) << id;
+            EXPECT_EQ(sideBySide[id].y(), oneThread[id].y()) << id;
+        }
+        for (int id : kMarkerIds)
+            EXPECT_GT(sideBySide[id].x(), 3.0) << id;
+    }
 }
 
 TEST(RoundHalfUp, HalvesGoUpAlsoBelowZero)

@@ -311,8 +311,12 @@ TEST_F(LinkWithoutModule, DrainPlacesLiveDataAndEndsAtFrameEndSilently)
     EXPECT_EQ(link->drainReport(makeReport(DAT_VERSION, {1, 2}).data(), kReportSize), CamDevCtrl::DrainResult::Dropped);
     EXPECT_EQ(link->drainReport(makeReport(DAT_IMGEND).data(), kReportSize), CamDevCtrl::DrainResult::FrameEnd);
     EXPECT_EQ(link->drainReport(makeReport(DAT_IMGEND).data(), 4), CamDevCtrl::DrainResult::Dropped);
-    dispatch(*link, makeReport(DAT_IMGEND));  // the drained frame was abandoned
-    EXPECT_EQ(spies.total(), 0);
+    EXPECT_EQ(spies.total(), 0) << "the drain emits nothing";
+    // The drained frame end skipped the frame-end handling, so its report still counts: the next
+    // frame end emits even without new data.
+    dispatch(*link, makeReport(DAT_IMGEND));
+    ASSERT_EQ(spies.newFrame.count(), 1);
+    EXPECT_EQ(spies.newFrame.at(0).at(1).toInt(), kLiveFrameBytes);
 }
 
 // ---------------------------------------------------------------------------------------------
