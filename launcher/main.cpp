@@ -2,6 +2,7 @@
 // ends at once; with no module it shows the no-module picture for five seconds and ends.
 
 #include "T3SetupCtrl/link/HidApi.h"
+#include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "launcher/MessageForm.h"
 #include "launcher/SetupProgramCommand.h"
 #include "simulator/SimulatedBackend.h"
@@ -12,11 +13,9 @@
 
 #include <cstdint>
 
-namespace {
-const unsigned short kVendorId = 0x16D0;
-const unsigned short kOlderProductId = 0x0DF0;
-const unsigned short kNewerProductId = 0x0F8C;
-} // namespace
+using ModuleProtocol::kOlderProductId;
+using ModuleProtocol::kVendorId;
+constexpr unsigned short kNewerProductId = ModuleProtocol::kProductId;
 
 // The module's command interface once opened, else null; left open to the end of the process.
 t3hid::hid_device* m_hDev = nullptr;

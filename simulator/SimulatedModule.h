@@ -23,9 +23,6 @@
 
 namespace simulator {
 
-// Product id of the older module (vendor id and the newer module's ids: ModuleProtocol).
-constexpr unsigned short kOlderProductId = 0x0DF0;
-
 // The two generations of the module. The older one shares the framing and the opening exchange;
 // its image layout, calibration exchanges and doubled reports are not modelled yet.
 enum class ModuleGeneration { Newer, Older };

@@ -102,9 +102,11 @@ struct bulk_packet {
 
 namespace ModuleProtocol {
 
-// USB identity of the newer module and the usage pages of its two vendor interfaces.
+// USB identity of the newer module and the usage pages of its two vendor interfaces. The older
+// module has the same vendor id and interfaces under its own product id.
 constexpr unsigned short kVendorId = 0x16D0;
 constexpr unsigned short kProductId = 0x0F8C;
+constexpr unsigned short kOlderProductId = 0x0DF0;
 constexpr unsigned short kUsagePageCommand = 0xFF00;  // commands, answers, capture reports
 constexpr unsigned short kUsagePageLive = 0xFF01;     // live-view frame reports only
 
