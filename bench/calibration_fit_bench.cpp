@@ -3,11 +3,13 @@
 // 2000 ms per variant (12 s for six).
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "bench/MedianReport.h"
-#include "tests/engine/SyntheticFitPairs.h"
+#include "simulator/CameraModel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -17,6 +19,7 @@ namespace {
 constexpr double kSixVariantBudgetMs = 6 * 2000.0;  // each variant's own wall-clock budget
 
 struct Pairs {
+    bool valid = true;  // false when the ground-truth model or a mark's camera point failed
     std::vector<cv::Point2d> camera, window;
     double projection[9];
 };
@@ -24,17 +27,24 @@ struct Pairs {
 const Pairs& pairs()
 {
     static const Pairs p = [] {
-        const synthetic::Radial lens3{617.2931, 351.1378, 1.330351e-06, -7.278473e-13, 9.205437e-18};
-        const cv::Point2d corners[4] = {{250, 160}, {1030, 170}, {1010, 580}, {270, 570}};
-        const synthetic::Model truth = synthetic::keystonedModel(lens3, 1920, 1080, corners);
+        using simulator::CameraModel;
+        const std::array<cv::Point2d, 4> corners = {{{250, 160}, {1030, 170}, {1010, 580}, {270, 570}}};
+        CameraModel truth;
         Pairs out;
-        out.window = synthetic::autoGrid(1920, 1080, 105.0);
+        out.valid = CameraModel::fromCorners(CameraModel::lensPreset(3, 10), corners, 1920, 1080, &truth);
+        constexpr int kAutoMarks = 20;
+        Point2D32f marks[kMaxMarks];
+        InitialCalibration(1920, 1080, true, marks);
+        out.window.assign(marks, marks + kAutoMarks);
         std::mt19937 rng(7);
         std::normal_distribution<double> noise(0.0, 0.3);
-        for (const cv::Point2d& w : out.window)
-            out.camera.push_back(truth.inverse(w) + cv::Point2d(noise(rng), noise(rng)));
+        for (const cv::Point2d& w : out.window) {
+            cv::Point2d c;
+            out.valid = out.valid && truth.windowToCamera(w, &c);
+            out.camera.push_back(c + cv::Point2d(noise(rng), noise(rng)));
+        }
         for (int i = 0; i < 9; ++i)
-            out.projection[i] = truth.H.val[i] * (i < 6 ? 1.01 : 1.0);
+            out.projection[i] = i < 8 ? truth.params()[i] * (i < 6 ? 1.01 : 1.0) : 1.0;
         return out;
     }();
     return p;
@@ -43,6 +53,10 @@ const Pairs& pairs()
 void BM_calcCalibrationParameter(benchmark::State& state)
 {
     const Pairs& p = pairs();
+    if (!p.valid) {
+        state.SkipWithError("the ground-truth pairs could not be built");
+        return;
+    }
     g_val.eLensType = 3;
     g_val.nFwVersion = 10;
     double params[kCalibParamCount];

@@ -1,9 +1,13 @@
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "T3SetupCtrl/control/CalibrationMarks.h"
+#include "simulator/CameraModel.h"
 #include "tests/engine/SyntheticFitPairs.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,15 +18,40 @@
 
 namespace {
 
-using synthetic::Model;
-using synthetic::Radial;
+using simulator::CameraModel;
+using simulator::RadialLens;
+
+// The model of 13 values in the engine's order (h11 .. h32, cx, cy, k1, k2, k3).
+CameraModel modelOf(const double* p)
+{
+    CameraModel::Params params;
+    std::copy(p, p + kCalibParamCount, params.begin());
+    return CameraModel(params);
+}
+
+// The projective part of a model alone: the same projection with no distortion.
+CameraModel projectionOf(const CameraModel& model)
+{
+    CameraModel::Params params = model.params();
+    params[10] = params[11] = params[12] = 0.0;
+    return CameraModel(params);
+}
+
+// The window's own auto layout of a w x h window: 20 marks, row by row.
+std::vector<cv::Point2d> autoMarks(int w, int h)
+{
+    constexpr int kAutoMarks = 20;
+    Point2D32f marks[kMaxMarks];
+    InitialCalibration(w, h, true, marks);
+    return std::vector<cv::Point2d>(marks, marks + kAutoMarks);
+}
 
 // The lens presets, written out here so that the truth does not come from the code under test.
 struct PresetCase {
     const char* name;
     unsigned char lens;
     int fw;
-    Radial radial;
+    RadialLens radial;
 };
 const PresetCase kPresets[] = {
     {"lens1", 1, 0, {682.6771, 325.4162, 2.945825e-07, 2.667841e-13, -1.078467e-19}},
@@ -60,22 +89,23 @@ TEST(LensPreset, WritesTheRadialPartOnly)
 }
 
 // Camera pixels of a 1920 x 1080 window's corners for the model tests: a keystoned view.
-const cv::Point2d kKeystone[4] = {{180, 110}, {1110, 80}, {1150, 650}, {140, 610}};
+const std::array<cv::Point2d, 4> kKeystone = {{{180, 110}, {1110, 80}, {1150, 650}, {140, 610}}};
 
-// The model evaluation against the test's own: the whole model, and the radial part alone.
+// The model evaluation against the simulator's camera model: the whole model, and the radial part
+// alone.
 TEST(CalibrationWideModel, EvaluatesRadialThenProjective)
 {
-    const Model truth = synthetic::keystonedModel(kPresets[3].radial, 1920, 1080, kKeystone);
-    double p[kCalibParamCount];
-    truth.toParams(p);
+    CameraModel truth;
+    ASSERT_TRUE(CameraModel::fromCorners(kPresets[3].radial, kKeystone, 1920, 1080, &truth));
+    const double* p = truth.params().data();
     CalibrationWide model;
     model.setParameters(p);
     for (const cv::Point2d cam : {cv::Point2d(0, 0), cv::Point2d(640.5, 360.25), cv::Point2d(1279, 719)}) {
         double X = 0, Y = 0, u = 0, v = 0;
         model.CalPosition(cam.x, cam.y, &X, &Y);
         model.CalPositionFisheye(cam.x, cam.y, &u, &v);
-        const cv::Point2d w = truth.map(cam);
-        const cv::Point2d c = truth.radial.correct(cam);
+        const cv::Point2d w = truth.cameraToWindow(cam);
+        const cv::Point2d c = truth.correct(cam);
         EXPECT_NEAR(X, w.x, 1e-9 * std::abs(w.x) + 1e-9);
         EXPECT_NEAR(Y, w.y, 1e-9 * std::abs(w.y) + 1e-9);
         EXPECT_NEAR(u, c.x, 1e-9 * std::abs(c.x));
@@ -95,9 +125,10 @@ TEST(CalibrationWideModel, EvaluatesRadialThenProjective)
 // above keeps double precision), and the model points are formed from those rounded points.
 TEST(CalibrationWideModel, FitRoundsCorrectedPointsToSinglePrecision)
 {
-    const Model truth = synthetic::keystonedModel(kPresets[4].radial, 1920, 1080, kKeystone);
-    double p[kCalibParamCount];
-    truth.toParams(p);
+    CameraModel truth;
+    ASSERT_TRUE(CameraModel::fromCorners(kPresets[4].radial, kKeystone, 1920, 1080, &truth));
+    const double* p = truth.params().data();
+    const CameraModel projection = projectionOf(truth);
     auto model = std::make_unique<CalibrationWide>();
     model->setParameters(p);
     model->m_nRealCornerCount = 20;
@@ -109,22 +140,22 @@ TEST(CalibrationWideModel, FitRoundsCorrectedPointsToSinglePrecision)
         const CvPointD u = model->m_iu_pt[i];
         EXPECT_EQ(u.x, static_cast<double>(static_cast<float>(u.x)));
         EXPECT_EQ(u.y, static_cast<double>(static_cast<float>(u.y)));
-        const cv::Point2d c = truth.radial.correct(model->m_id_pt[i]);
+        const cv::Point2d c = truth.correct(model->m_id_pt[i]);
         EXPECT_NEAR(u.x, c.x, 1e-4);
         EXPECT_NEAR(u.y, c.y, 1e-4);
-        const cv::Vec3d w = truth.H * cv::Vec3d(u.x, u.y, 1.0);
-        EXPECT_NEAR(model->m_ip_cpt[i].x, w[0] / w[2], 1e-9 * std::abs(w[0] / w[2]));
-        EXPECT_NEAR(model->m_ip_cpt[i].y, w[1] / w[2], 1e-9 * std::abs(w[1] / w[2]));
+        const cv::Point2d w = projection.cameraToWindow(u);
+        EXPECT_NEAR(model->m_ip_cpt[i].x, w.x, 1e-9 * std::abs(w.x));
+        EXPECT_NEAR(model->m_ip_cpt[i].y, w.y, 1e-9 * std::abs(w.y));
     }
 }
 
-// The exact Jacobian (modes 0, 2, 4) against central differences of the test's own model, at a
-// pair whose target is its model point (there the target-based h31/h32 entries are exact too).
+// The exact Jacobian (modes 0, 2, 4) against central differences of the simulator's camera model,
+// at a pair whose target is its model point (there the target-based h31/h32 entries are exact too).
 TEST(CalibrationWideModel, ExactJacobianMatchesNumericDerivatives)
 {
-    const Model truth = synthetic::keystonedModel(kPresets[4].radial, 1920, 1080, kKeystone);
-    double p[kCalibParamCount];
-    truth.toParams(p);
+    CameraModel truth;
+    ASSERT_TRUE(CameraModel::fromCorners(kPresets[4].radial, kKeystone, 1920, 1080, &truth));
+    const double* p = truth.params().data();
     const cv::Point2d cam(1000.0, 200.0);
 
     for (int mode : {0, 2, 4}) {
@@ -133,7 +164,7 @@ TEST(CalibrationWideModel, ExactJacobianMatchesNumericDerivatives)
         model->setParameters(p);
         model->m_nRealCornerCount = 1;
         model->m_id_pt[0] = cam;
-        model->m_ip_pt[0] = truth.map(cam);
+        model->m_ip_pt[0] = truth.cameraToWindow(cam);
         model->CalDistortionUP();
         model->MakeMatAB(mode);
         for (int j = 0; j < kCalibParamCount; ++j) {
@@ -144,8 +175,8 @@ TEST(CalibrationWideModel, ExactJacobianMatchesNumericDerivatives)
             const double step = p[j] != 0.0 ? std::abs(p[j]) * 1e-6 : 1e-9;
             hi[j] += step;
             lo[j] -= step;
-            const cv::Point2d a = Model::fromParams(hi).map(cam);
-            const cv::Point2d b = Model::fromParams(lo).map(cam);
+            const cv::Point2d a = modelOf(hi).cameraToWindow(cam);
+            const cv::Point2d b = modelOf(lo).cameraToWindow(cam);
             const double dX = (a.x - b.x) / (2 * step);
             const double dY = (a.y - b.y) / (2 * step);
             EXPECT_NEAR(model->m_DX[j], dX, 1e-4 * (std::abs(dX) + 1e-6));
@@ -158,12 +189,12 @@ TEST(CalibrationWideModel, ExactJacobianMatchesNumericDerivatives)
 // and h12, which take the target point over D in place of the corrected point.
 TEST(CalibrationWideModel, TargetBasedModesReplaceOnlyTheH11H12Entries)
 {
-    const Model truth = synthetic::keystonedModel(kPresets[0].radial, 1920, 1080, kKeystone);
-    double p[kCalibParamCount];
-    truth.toParams(p);
+    CameraModel truth;
+    ASSERT_TRUE(CameraModel::fromCorners(kPresets[0].radial, kKeystone, 1920, 1080, &truth));
+    const double* p = truth.params().data();
     const cv::Point2d cam(300.0, 500.0);
-    const cv::Point2d target = truth.map(cam) + cv::Point2d(3.0, -2.0);
-    const cv::Point2d u = truth.radial.correct(cam);
+    const cv::Point2d target = truth.cameraToWindow(cam) + cv::Point2d(3.0, -2.0);
+    const cv::Point2d u = truth.correct(cam);
     const double D = p[6] * u.x + p[7] * u.y + 1.0;
     // The fit's D comes from the corrected point narrowed to single precision.
     const double kSinglePrecision = 2e-7;
@@ -313,13 +344,14 @@ TEST(CalcCalibrationParameter, TieGoesToTheEarliestVariant)
 // homography is fine), and the result is the better of the two runs made directly.
 TEST(CalcCalibrationParameter, ManualRunsVariantsZeroAndOneOnly)
 {
-    const cv::Point2d corners[4] = {{200, 130}, {1090, 100}, {1130, 630}, {160, 600}};
-    const Model truth = synthetic::keystonedModel(kPresets[0].radial, 1280, 800, corners);
-    std::vector<cv::Point2d> window = synthetic::autoGrid(1280, 800, 70.0);
+    const std::array<cv::Point2d, 4> corners = {{{200, 130}, {1090, 100}, {1130, 630}, {160, 600}}};
+    CameraModel truth;
+    ASSERT_TRUE(CameraModel::fromCorners(kPresets[0].radial, corners, 1280, 800, &truth));
+    std::vector<cv::Point2d> window = autoMarks(1280, 800);
     window.resize(16);
-    std::vector<cv::Point2d> camera;
-    for (const cv::Point2d& w : window)
-        camera.push_back(truth.inverse(w));
+    std::vector<cv::Point2d> camera(window.size());
+    for (size_t i = 0; i < window.size(); ++i)
+        ASSERT_TRUE(truth.windowToCamera(window[i], &camera[i])) << i;
 
     setLens(3, 9);
     const FitResult a = runFit(false, nullptr, camera, window);
@@ -389,37 +421,40 @@ struct Scene {
     int presetIndex;  // into kPresets: the true radial part and the lens that g_val reports
     int w, h;
     double margin;    // of the auto layout for that window
-    cv::Point2d corners[4];  // camera pixels of the window's corners
+    std::array<cv::Point2d, 4> corners;  // camera pixels of the window's corners
 };
 const Scene kScenes[] = {
-    {"lens1_1920x1080", 0, 1920, 1080, 105.0, {{180, 110}, {1110, 80}, {1150, 650}, {140, 610}}},
-    {"lens2_1280x800", 1, 1280, 800, 70.0, {{230, 90}, {1050, 120}, {1080, 620}, {200, 660}}},
-    {"lens4_1920x1080", 2, 1920, 1080, 105.0, {{160, 140}, {1120, 140}, {1050, 600}, {230, 600}}},
-    {"lens3_fw9_1280x800", 3, 1280, 800, 70.0, {{260, 150}, {1010, 130}, {1040, 590}, {240, 610}}},
-    {"lens3_fw10_1920x1080", 4, 1920, 1080, 105.0, {{250, 160}, {1030, 170}, {1010, 580}, {270, 570}}},
-    {"lens0_1280x800", 6, 1280, 800, 70.0, {{150, 80}, {1140, 100}, {1120, 650}, {170, 630}}},
+    {"lens1_1920x1080", 0, 1920, 1080, 105.0, {{{180, 110}, {1110, 80}, {1150, 650}, {140, 610}}}},
+    {"lens2_1280x800", 1, 1280, 800, 70.0, {{{230, 90}, {1050, 120}, {1080, 620}, {200, 660}}}},
+    {"lens4_1920x1080", 2, 1920, 1080, 105.0, {{{160, 140}, {1120, 140}, {1050, 600}, {230, 600}}}},
+    {"lens3_fw9_1280x800", 3, 1280, 800, 70.0, {{{260, 150}, {1010, 130}, {1040, 590}, {240, 610}}}},
+    {"lens3_fw10_1920x1080", 4, 1920, 1080, 105.0, {{{250, 160}, {1030, 170}, {1010, 580}, {270, 570}}}},
+    {"lens0_1280x800", 6, 1280, 800, 70.0, {{{150, 80}, {1140, 100}, {1120, 650}, {170, 630}}}},
 };
 
 struct ScenePairs {
-    Model truth;
+    CameraModel truth;
     std::vector<cv::Point2d> camera, window;
     double projection[9];
 };
 
-ScenePairs makePairs(const Scene& s)
+// The scene's true model, its auto marks and the camera points that see them; fatal failure when
+// the model cannot be built or a mark has no camera point (callers wrap it in
+// ASSERT_NO_FATAL_FAILURE).
+void makePairs(const Scene& s, ScenePairs* sp)
 {
-    ScenePairs sp{synthetic::keystonedModel(kPresets[s.presetIndex].radial, s.w, s.h, s.corners), {}, {}, {}};
-    sp.window = synthetic::autoGrid(s.w, s.h, s.margin);
-    for (const cv::Point2d& w : sp.window)
-        sp.camera.push_back(sp.truth.inverse(w));
+    ASSERT_TRUE(CameraModel::fromCorners(kPresets[s.presetIndex].radial, s.corners, s.w, s.h, &sp->truth));
+    sp->window = autoMarks(s.w, s.h);
+    sp->camera.resize(sp->window.size());
+    for (size_t i = 0; i < sp->window.size(); ++i)
+        ASSERT_TRUE(sp->truth.windowToCamera(sp->window[i], &sp->camera[i])) << i;
     // The marker homography is only a rough start: the truth scaled by 1 % and shifted.
-    for (int i = 0; i < 9; ++i)
-        sp.projection[i] = sp.truth.H.val[i];
+    std::copy(sp->truth.params().begin(), sp->truth.params().begin() + 8, sp->projection);
+    sp->projection[8] = 1.0;
     for (int i = 0; i < 6; ++i)
-        sp.projection[i] *= 1.01;
-    sp.projection[2] += 6.0;
-    sp.projection[5] -= 4.0;
-    return sp;
+        sp->projection[i] *= 1.01;
+    sp->projection[2] += 6.0;
+    sp->projection[5] -= 4.0;
 }
 
 // Exact pairs: the fitted model follows the truth within 0.05 window pixel over the whole
@@ -428,13 +463,14 @@ TEST(CalcCalibrationParameter, RecoversTheTrueModelFromExactPairs)
 {
     for (const Scene& s : kScenes) {
         SCOPED_TRACE(s.name);
-        const ScenePairs sp = makePairs(s);
+        ScenePairs sp;
+        ASSERT_NO_FATAL_FAILURE(makePairs(s, &sp));
         for (size_t i = 0; i < sp.camera.size(); ++i)
-            ASSERT_LT(cv::norm(sp.truth.map(sp.camera[i]) - sp.window[i]), 1e-8);
+            ASSERT_LT(cv::norm(sp.truth.cameraToWindow(sp.camera[i]) - sp.window[i]), 1e-8);
         setLens(kPresets[s.presetIndex].lens, kPresets[s.presetIndex].fw);
         const FitResult r = runFit(true, sp.projection, sp.camera, sp.window);
         const synthetic::MapDeviation d =
-            synthetic::compareOverCamera(sp.truth, Model::fromParams(r.params), 8);
+            synthetic::compareOverCamera(sp.truth, modelOf(r.params), 8);
         std::printf("[ exact    ] %-22s error %.3g after %d iterations; camera grid worst %.4f px, rms %.4f px\n",
                     s.name, r.error, r.iterations, d.worst, d.rms);
         EXPECT_LT(r.error, 1e-6);
@@ -455,24 +491,25 @@ TEST(CalcCalibrationParameter, NoisyPairsStayWithinWhatTheNoiseExplains)
     std::normal_distribution<double> noise(0.0, 0.3);
     for (const Scene& s : kScenes) {
         SCOPED_TRACE(s.name);
-        ScenePairs sp = makePairs(s);
+        ScenePairs sp;
+        ASSERT_NO_FATAL_FAILURE(makePairs(s, &sp));
         for (cv::Point2d& c : sp.camera)
             c += cv::Point2d(noise(rng), noise(rng));
         double trueResidual = 0.0;
         for (size_t i = 0; i < sp.camera.size(); ++i) {
-            const cv::Point2d e = sp.truth.map(sp.camera[i]) - sp.window[i];
+            const cv::Point2d e = sp.truth.cameraToWindow(sp.camera[i]) - sp.window[i];
             trueResidual += e.dot(e);
         }
         setLens(kPresets[s.presetIndex].lens, kPresets[s.presetIndex].fw);
         const FitResult r = runFit(true, sp.projection, sp.camera, sp.window);
-        const Model fitted = Model::fromParams(r.params);
+        const CameraModel fitted = modelOf(r.params);
         const cv::Rect2d span(s.margin, s.margin, s.w - 1 - 2 * s.margin, s.h - 1 - 2 * s.margin);
         const synthetic::MapDeviation inSpan = synthetic::compareOverCamera(sp.truth, fitted, 8, &span);
         const synthetic::MapDeviation whole = synthetic::compareOverCamera(sp.truth, fitted, 8);
         double scale2 = 0.0;
         for (const cv::Point2d& c : sp.camera) {
-            const cv::Point2d ex = (sp.truth.map(c + cv::Point2d(0.5, 0)) - sp.truth.map(c - cv::Point2d(0.5, 0)));
-            const cv::Point2d ey = (sp.truth.map(c + cv::Point2d(0, 0.5)) - sp.truth.map(c - cv::Point2d(0, 0.5)));
+            const cv::Point2d ex = (sp.truth.cameraToWindow(c + cv::Point2d(0.5, 0)) - sp.truth.cameraToWindow(c - cv::Point2d(0.5, 0)));
+            const cv::Point2d ey = (sp.truth.cameraToWindow(c + cv::Point2d(0, 0.5)) - sp.truth.cameraToWindow(c - cv::Point2d(0, 0.5)));
             scale2 += (ex.dot(ex) + ey.dot(ey)) / 2;
         }
         const double sigma = 0.3 * std::sqrt(scale2 / sp.camera.size());
