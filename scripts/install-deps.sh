@@ -9,6 +9,8 @@ packages=(
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # Faces for the windows' texts: a narrow sans in place of Tahoma, and CJK glyphs.
+  fonts-dejavu-extra fonts-wqy-microhei
 )
 
 missing=()
