@@ -1,37 +1,20 @@
 #include "T3SetupCtrl/link/LanguageData.h"
 
+#include "T3SetupCtrl/link/LanguageSet.h"
+
 #include <QFileInfo>
-#include <QLocale>
 #include <QSettings>
 
 namespace {
 
-struct LanguageRow {
-    const char* code;         // names the resource ":/Language/l_<code>"
-    QLocale::Language system; // the system language that selects this row
-};
-
-// One row per _eLanguageID, in id order. Rows name the languages by enumerator: Qt 6 numbers
-// QLocale::Language differently from Qt 5 (Arabic 14, not 8). Both Chinese rows carry Chinese:
-// the locale's BCP 47 name decides between them.
-const LanguageRow kLanguages[LANG_COUNT] = {
-    {"ARA", QLocale::Arabic},     {"BUL", QLocale::Bulgarian},       {"CHS", QLocale::Chinese},
-    {"CHT", QLocale::Chinese},    {"CES", QLocale::Czech},           {"DAN", QLocale::Danish},
-    {"ENU", QLocale::English},    {"FAR", QLocale::Persian},         {"FIN", QLocale::Finnish},
-    {"FRA", QLocale::French},     {"DEU", QLocale::German},          {"IND", QLocale::Indonesian},
-    {"ITA", QLocale::Italian},    {"JPN", QLocale::Japanese},        {"KOR", QLocale::Korean},
-    {"LTU", QLocale::Lithuanian}, {"NOR", QLocale::NorwegianBokmal}, {"PLK", QLocale::Polish},
-    {"PTB", QLocale::Portuguese}, {"ROM", QLocale::Romanian},        {"RUS", QLocale::Russian},
-    {"ESN", QLocale::Spanish},    {"SWE", QLocale::Swedish},         {"HEB", QLocale::Hebrew},
-};
-
 const char* const kResourcePrefix = ":/Language/l_";
 const char* const kIndexResource = ":/Language/l_Idx";
 
-_eLanguageID languageOfSystemLocale() {
-    const QLocale locale; // the default locale, which is the system locale in the programs
-    for (int id = 0; id < LANG_COUNT; ++id) {
-        if (kLanguages[id].system != locale.language())
+_eLanguageID languageOfSystemLocale(const LanguageSet& set)
+{
+    const QLocale locale;  // the default locale, which is the system locale in the programs
+    for (int id = 0; id < set.languageCount; ++id) {
+        if (kLanguageRows[id].system != locale.language())
             continue;
         if (id == LANG_CHS) {
             const QString name = locale.bcp47Name();
@@ -44,18 +27,21 @@ _eLanguageID languageOfSystemLocale() {
 
 // Overwrites every entry, so a key missing from the file leaves an empty text even when an
 // earlier language had filled it.
-void readGroup(QSettings& file, const char* group, const char* keyFormat, QString* table, int count) {
+void readGroup(QSettings& file, const char* group, const char* keyFormat, QString* table, int count)
+{
     file.beginGroup(QLatin1String(group));
     for (int i = 0; i < count; ++i)
         table[i] = file.value(QString::asprintf(keyFormat, i + 1)).toString();
     file.endGroup();
 }
 
-template <int N> QString entry(const QString (&table)[N], int index) {
-    return (index >= 0 && index < N) ? table[index] : QString();
+// count is the set's size of the table (fitsLanguageData: within the class-wide table).
+QString entry(const QString* table, int count, int index)
+{
+    return (index >= 0 && index < count) ? table[index] : QString();
 }
 
-} // namespace
+}  // namespace
 
 _eLanguageID LanguageData::ms_eLangId = LANG_ENU;
 QString LanguageData::ms_strLanguageCode = QStringLiteral("ENU");
@@ -65,49 +51,58 @@ QString LanguageData::ms_strCalibration[CALIBRATION_COUNT];
 QString LanguageData::ms_strMessageBox[MESSAGE_BOX_COUNT];
 QString LanguageData::ms_strLanguageList[LANG_COUNT];
 
-void LanguageData::loadLanguageData(int number) {
-    ms_eLangId = (number >= 1 && number <= LANG_COUNT) ? static_cast<_eLanguageID>(number - 1)
-                                                       : languageOfSystemLocale();
-    if (!QFileInfo::exists(kResourcePrefix + QLatin1String(kLanguages[ms_eLangId].code)))
+void LanguageData::loadLanguageData(int number)
+{
+    const LanguageSet& set = programLanguageSet();
+    ms_eLangId = (number >= 1 && number <= set.languageCount) ? static_cast<_eLanguageID>(number - 1)
+                                                              : languageOfSystemLocale(set);
+    if (!QFileInfo::exists(kResourcePrefix + QLatin1String(kLanguageRows[ms_eLangId].code)))
         ms_eLangId = LANG_ENU;
     // The code always names the language whose texts are loaded.
-    ms_strLanguageCode = QLatin1String(kLanguages[ms_eLangId].code);
+    ms_strLanguageCode = QLatin1String(kLanguageRows[ms_eLangId].code);
 
     {
         QSettings file(kResourcePrefix + ms_strLanguageCode, QSettings::IniFormat);
-        readGroup(file, "TRAY ICON MENU", "T%d", ms_strTrayIcon, TRAY_ICON_COUNT);
-        readGroup(file, "CONFIGURATION", "C%d", ms_strConfiguration, CONFIGURATION_COUNT);
-        readGroup(file, "CALIBRATION WINDOW", "CW%d", ms_strCalibration, CALIBRATION_COUNT);
-        readGroup(file, "MESSAGEBOX", "M%d", ms_strMessageBox, MESSAGE_BOX_COUNT);
+        readGroup(file, "TRAY ICON MENU", "T%d", ms_strTrayIcon, set.trayIconCount);
+        readGroup(file, "CONFIGURATION", "C%d", ms_strConfiguration, set.configurationCount);
+        readGroup(file, "CALIBRATION WINDOW", "CW%d", ms_strCalibration, set.calibrationCount);
+        readGroup(file, "MESSAGEBOX", "M%d", ms_strMessageBox, set.messageBoxCount);
     }
     QSettings index(QString::fromLatin1(kIndexResource), QSettings::IniFormat);
-    readGroup(index, "Language", "L%d", ms_strLanguageList, LANG_COUNT);
+    readGroup(index, "Language", "L%d", ms_strLanguageList, set.languageCount);
 }
 
-_eLanguageID LanguageData::getLanguageId() const {
+_eLanguageID LanguageData::getLanguageId() const
+{
     return ms_eLangId;
 }
 
-QString LanguageData::getTrayIconStr(int index) const {
-    return entry(ms_strTrayIcon, index);
+QString LanguageData::getTrayIconStr(int index) const
+{
+    return entry(ms_strTrayIcon, programLanguageSet().trayIconCount, index);
 }
 
-QString LanguageData::getConfigurationStr(int index) const {
-    return entry(ms_strConfiguration, index);
+QString LanguageData::getConfigurationStr(int index) const
+{
+    return entry(ms_strConfiguration, programLanguageSet().configurationCount, index);
 }
 
-QString LanguageData::getCalibrationStr(int index) const {
-    return entry(ms_strCalibration, index);
+QString LanguageData::getCalibrationStr(int index) const
+{
+    return entry(ms_strCalibration, programLanguageSet().calibrationCount, index);
 }
 
-QString LanguageData::getMessageBoxStr(int index) const {
-    return entry(ms_strMessageBox, index);
+QString LanguageData::getMessageBoxStr(int index) const
+{
+    return entry(ms_strMessageBox, programLanguageSet().messageBoxCount, index);
 }
 
-QString LanguageData::getLanguageListStr(_eLanguageID id) const {
-    return entry(ms_strLanguageList, static_cast<int>(id));
+QString LanguageData::getLanguageListStr(_eLanguageID id) const
+{
+    return entry(ms_strLanguageList, programLanguageSet().languageCount, static_cast<int>(id));
 }
 
-bool LanguageData::reverseLanguage() const {
-    return ms_eLangId == LANG_ARA || ms_eLangId == LANG_FAR || ms_eLangId == LANG_HEB;
+bool LanguageData::reverseLanguage() const
+{
+    return kLanguageRows[ms_eLangId].rightToLeft;
 }

@@ -3,7 +3,8 @@
 #include <QString>
 
 // Language number; its order is the order of the main window's language list, and the
-// settings file keeps id + 1. Fixed underlying type: callers may pass any int, checked by the getters.
+// settings file keeps id + 1. The older program offers the ids before LANG_HEB. Fixed underlying
+// type: callers may pass any int, checked by the getters.
 enum _eLanguageID : int {
     LANG_ARA = 0,
     LANG_BUL,
@@ -32,10 +33,12 @@ enum _eLanguageID : int {
     LANG_COUNT
 };
 
-// The user-interface texts, filled from the language resources ":/Language/l_<code>" and the
-// native language names from ":/Language/l_Idx". The tables are class-wide: every holder of a
-// LanguageData reads the same texts, and a reload changes them for all holders at once.
-// GUI thread only (no locks); getters hand out independent copies.
+// The user-interface texts of the program's language set (LanguageSet.h), filled from the
+// language resources ":/Language/l_<code>" and the native language names from ":/Language/l_Idx".
+// The tables are class-wide: every holder of a LanguageData reads the same texts, and a reload
+// changes them for all holders at once. GUI thread only (no locks); getters hand out independent
+// copies. Ranges below are the newer program's; the older program's set is smaller (23 languages,
+// no Hebrew; C1-C29, CW1-CW3, M1-M20), and outside it every getter returns an empty string.
 class LanguageData {
 public:
     LanguageData() = default;
@@ -62,6 +65,7 @@ public:
     // True for the right-to-left languages: Arabic, Persian and Hebrew.
     bool reverseLanguage() const;
 
+    // Sizes of the newer program's tables, the largest of the two sets: the class-wide capacity.
     static const int TRAY_ICON_COUNT = 11;
     static const int CONFIGURATION_COUNT = 30;
     static const int CALIBRATION_COUNT = 5;
