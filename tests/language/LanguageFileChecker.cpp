@@ -5,19 +5,26 @@
 
 namespace {
 
-QStringList numberedKeys(const char* prefix, int first, int last) {
+QStringList numberedKeys(const char* prefix, int first, int last)
+{
     QStringList keys;
     for (int i = first; i <= last; ++i)
         keys << QString::fromLatin1(prefix) + QString::number(i);
     return keys;
 }
 
-QString fault(int line, const QString& what) {
+// Every language in id order; Hebrew, the last, is the newer program's only.
+const QStringList kCodes = {"ARA", "BUL", "CHS", "CHT", "CES", "DAN", "ENU", "FAR", "FIN", "FRA", "DEU", "IND",
+                            "ITA", "JPN", "KOR", "LTU", "NOR", "PLK", "PTB", "ROM", "RUS", "ESN", "SWE", "HEB"};
+
+QString fault(int line, const QString& what)
+{
     return QStringLiteral("line %1: %2").arg(line).arg(what);
 }
 
 // Checks one value as written after "key TAB = TAB" and gives its text.
-QString readValue(const QString& key, const QString& written, bool mustQuote, QString* text) {
+QString readValue(const QString& key, const QString& written, bool mustQuote, QString* text)
+{
     const bool quoted = written.size() >= 2 && written.startsWith(u'"') && written.endsWith(u'"');
     *text = quoted ? written.mid(1, written.size() - 2) : written;
     if (text->contains(u'"'))
@@ -40,7 +47,8 @@ QString readValue(const QString& key, const QString& written, bool mustQuote, QS
 }
 
 QString compareLayout(const QList<LanguageFileChecker::ParsedSection>& sections,
-                      const QList<LanguageFileChecker::Section>& layout) {
+                      const QList<LanguageFileChecker::Section>& layout)
+{
     for (int s = 0; s < layout.size(); ++s) {
         if (s >= sections.size())
             return QStringLiteral("missing section [%1]").arg(layout[s].name);
@@ -63,30 +71,46 @@ QString compareLayout(const QList<LanguageFileChecker::ParsedSection>& sections,
     return QString();
 }
 
-} // namespace
+}  // namespace
 
-QList<LanguageFileChecker::Section> LanguageFileChecker::languageFileLayout() {
+LanguageFileChecker::FileSet LanguageFileChecker::orlim3eFiles()
+{
     return {
-        {QStringLiteral("TRAY ICON MENU"), numberedKeys("T", 1, 11)},
-        {QStringLiteral("CONFIGURATION"), numberedKeys("C", 1, 30)},
-        {QStringLiteral("CALIBRATION WINDOW"), numberedKeys("CW", 1, 5)},
-        {QStringLiteral("MESSAGEBOX"), numberedKeys("M", 1, 27)},
-        {QStringLiteral("AutoUpdate"), numberedKeys("", 2100, 2106)},
-        {QStringLiteral("ConnectionCheck"), numberedKeys("CC", 1, 2)},
+        kCodes,
+        {
+            {QStringLiteral("TRAY ICON MENU"), numberedKeys("T", 1, 11)},
+            {QStringLiteral("CONFIGURATION"), numberedKeys("C", 1, 30)},
+            {QStringLiteral("CALIBRATION WINDOW"), numberedKeys("CW", 1, 5)},
+            {QStringLiteral("MESSAGEBOX"), numberedKeys("M", 1, 27)},
+            {QStringLiteral("AutoUpdate"), numberedKeys("", 2100, 2106)},
+            {QStringLiteral("ConnectionCheck"), numberedKeys("CC", 1, 2)},
+        },
+        // M21 keeps its two leading blanks only when quoted; CW4 and M9 are quoted as in English.
+        {QStringLiteral("CW4"), QStringLiteral("M9"), QStringLiteral("M21")},
+        {{QStringLiteral("Language"), numberedKeys("L", 1, 24)}},
     };
 }
 
-QList<LanguageFileChecker::Section> LanguageFileChecker::indexFileLayout() {
-    return {{QStringLiteral("Language"), numberedKeys("L", 1, 24)}};
-}
-
-QSet<QString> LanguageFileChecker::quotedLanguageKeys() {
-    // M21 keeps its two leading blanks only when quoted; CW4 and M9 are quoted as in English.
-    return {QStringLiteral("CW4"), QStringLiteral("M9"), QStringLiteral("M21")};
+LanguageFileChecker::FileSet LanguageFileChecker::orlim3Files()
+{
+    return {
+        kCodes.first(23),
+        {
+            {QStringLiteral("TRAY ICON MENU"), numberedKeys("T", 1, 11)},
+            {QStringLiteral("CONFIGURATION"), numberedKeys("C", 1, 29)},
+            {QStringLiteral("CALIBRATION WINDOW"), numberedKeys("CW", 1, 3)},
+            {QStringLiteral("MESSAGEBOX"), numberedKeys("M", 1, 20)},
+            {QStringLiteral("AutoUpdate"), numberedKeys("", 2100, 2107)},
+            {QStringLiteral("ConnectionCheck"), numberedKeys("CC", 1, 2)},
+        },
+        {QStringLiteral("M9")},  // quoted as in the newer files
+        {{QStringLiteral("Language"), numberedKeys("L", 1, 23)}},
+    };
 }
 
 QString LanguageFileChecker::check(const QByteArray& bytes, const QList<Section>& layout,
-                                   const QSet<QString>& quotedKeys, QList<ParsedSection>* parsed) {
+                                   const QSet<QString>& quotedKeys, QList<ParsedSection>* parsed)
+{
     static const QByteArray kMark("\xEF\xBB\xBF");
     if (!bytes.startsWith(kMark))
         return fault(1, QStringLiteral("no UTF-8 byte-order mark"));
@@ -105,7 +129,7 @@ QString LanguageFileChecker::check(const QByteArray& bytes, const QList<Section>
 
     QStringList lines = text.split(QStringLiteral("\r\n"));
     if (lines.size() > 1 && lines.last().isEmpty())
-        lines.removeLast(); // the line end of the last line
+        lines.removeLast();  // the line end of the last line
     if (lines.size() < 2 || !lines.first().isEmpty())
         return fault(1, QStringLiteral("the byte-order mark is not followed by an empty line"));
 
@@ -130,8 +154,7 @@ QString LanguageFileChecker::check(const QByteArray& bytes, const QList<Section>
         if (sections.isEmpty())
             return fault(lineNumber, QStringLiteral("entry before the first section"));
         Entry entry{m.captured(1), QString()};
-        const QString valueFault =
-            readValue(entry.key, m.captured(2), quotedKeys.contains(entry.key), &entry.text);
+        const QString valueFault = readValue(entry.key, m.captured(2), quotedKeys.contains(entry.key), &entry.text);
         if (!valueFault.isEmpty())
             return fault(lineNumber, valueFault);
         sections.last().entries.append(entry);

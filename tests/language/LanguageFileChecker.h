@@ -24,23 +24,28 @@ public:
     };
     struct Entry {
         QString key;
-        QString text; // the value as the program must see it: quotes removed
+        QString text;  // the value as the program must see it: quotes removed
     };
     struct ParsedSection {
         QString name;
         QList<Entry> entries;
     };
 
-    // Sections and keys of every language file, and of the index file.
-    static QList<Section> languageFileLayout();
-    static QList<Section> indexFileLayout();
-    // Keys whose value is always quoted in the language files.
-    static QSet<QString> quotedLanguageKeys();
+    // What one program's language resources hold: a language file per code, each with the
+    // sections and keys of languageLayout and the quotedKeys always quoted, and the index file.
+    struct FileSet {
+        QStringList codes;  // in language id order: ":/Language/l_<code>"
+        QList<Section> languageLayout;
+        QSet<QString> quotedKeys;
+        QList<Section> indexLayout;  // ":/Language/l_Idx"
+    };
+    static FileSet orlim3eFiles();  // Orlim3eSetup: 24 languages
+    static FileSet orlim3Files();   // Orlim3Setup: the 23 before Hebrew, with smaller sections
 
     // Returns the first fault found ("line N: what" for a line, line 1 holding the mark; the
     // section or key for a layout fault), or an empty string when bytes follow the syntax and
     // the layout. On success *parsed (when given) holds
     // every section with its texts in file order; on failure its contents are unspecified.
-    static QString check(const QByteArray& bytes, const QList<Section>& layout,
-                         const QSet<QString>& quotedKeys, QList<ParsedSection>* parsed = nullptr);
+    static QString check(const QByteArray& bytes, const QList<Section>& layout, const QSet<QString>& quotedKeys,
+                         QList<ParsedSection>* parsed = nullptr);
 };

@@ -1,20 +1,12 @@
-// LanguageData against the program's own language resources: choice by saved number and by
+// LanguageData against Orlim3eSetup's language set: choice by saved number and by
 // system locale, getter ranges, and the texts every language file must give.
 #include "T3SetupCtrl/link/LanguageData.h"
+#include "tests/language/ShownTexts.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
-
-using Getter = QString (LanguageData::*)(int) const;
-
-struct ShownKey {
-    const char* key;
-    Getter getter;
-    int index;
-    const char* english;
-};
 
 // Every key a window or a message box shows, with its English text.
 const ShownKey kShownKeys[] = {
@@ -39,18 +31,14 @@ const ShownKey kShownKeys[] = {
     {"CW1", &LanguageData::getCalibrationStr, 0, "Calibration"},
     {"CW2", &LanguageData::getCalibrationStr, 1,
      "Click the center of calibration mark with Orlim3 pen until when next calibration mark appears."},
-    {"CW4", &LanguageData::getCalibrationStr, 3,
-     "Press 'Delete' or 'BackSpace' key to go back to previous mark."},
+    {"CW4", &LanguageData::getCalibrationStr, 3, "Press 'Delete' or 'BackSpace' key to go back to previous mark."},
     {"M2", &LanguageData::getMessageBoxStr, 1, "Orlim3 is already run."},
-    {"M9", &LanguageData::getMessageBoxStr, 8,
-     "※ Click 'Alignment view' then Alignment view will be displayed."},
-    {"M10", &LanguageData::getMessageBoxStr, 9,
-     "※ Adjust Orlim3 to set the screen area inside alignment view."},
+    {"M9", &LanguageData::getMessageBoxStr, 8, "※ Click 'Alignment view' then Alignment view will be displayed."},
+    {"M10", &LanguageData::getMessageBoxStr, 9, "※ Adjust Orlim3 to set the screen area inside alignment view."},
     {"M11", &LanguageData::getMessageBoxStr, 10, "Orlim3 provides two kinds of calibration methods."},
     {"M12", &LanguageData::getMessageBoxStr, 11,
      "※ Manual Calibration [User clicks the points appearing on the screen directly.]"},
-    {"M13", &LanguageData::getMessageBoxStr, 12,
-     "※ Auto Calibration [Calibration is proceeded automatically.]"},
+    {"M13", &LanguageData::getMessageBoxStr, 12, "※ Auto Calibration [Calibration is proceeded automatically.]"},
     {"M14", &LanguageData::getMessageBoxStr, 13, "Calibration failed. Please try again."},
     {"M21", &LanguageData::getMessageBoxStr, 20,
      "  ✓ Auto Calibration Tuning [to improve the accuracy of Auto Calibration]"},
@@ -58,18 +46,8 @@ const ShownKey kShownKeys[] = {
      "Auto Calibration Tuning failed. Proceeded as normal Auto Calibration."},
 };
 
-// As the language list shows them: "Pусский" begins with the Latin P, the Hebrew name carries vowel points.
-const char* const kNativeNames[LANG_COUNT] = {
-    "العربية", "Български", "简体中文",  "繁體中文",  "Čeština",  "Dansk",   "English", "فارسی",
-    "Suomi",   "Français",  "Deutsch",   "Indonesia", "Italiano", "日本語",  "한국어",  "Lietuvos",
-    "Norsk",   "Polski",    "Português", "Română",    "Pусский",  "Español", "Svenska", "עִבְרִית",
-};
-
-QString text(const LanguageData& data, const ShownKey& shown) {
-    return (data.*shown.getter)(shown.index);
-}
-
-bool isRightToLeft(_eLanguageID id) {
+bool isRightToLeft(_eLanguageID id)
+{
     return id == LANG_ARA || id == LANG_FAR || id == LANG_HEB;
 }
 
@@ -79,7 +57,8 @@ protected:
     LanguageData data;
 };
 
-TEST_F(LanguageDataTest, SavedNumberChoosesItsLanguage) {
+TEST_F(LanguageDataTest, SavedNumberChoosesItsLanguage)
+{
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     const struct {
         int number;
@@ -101,14 +80,15 @@ TEST_F(LanguageDataTest, SavedNumberChoosesItsLanguage) {
     }
 }
 
-TEST_F(LanguageDataTest, SystemLocaleChoosesTheLanguage) {
+TEST_F(LanguageDataTest, SystemLocaleChoosesTheLanguage)
+{
     const struct {
         const char* locale;
         _eLanguageID expected;
     } cases[] = {
         {"zh_TW", LANG_CHT},      {"zh_HK", LANG_CHT}, {"zh_CN", LANG_CHS}, {"zh_SG", LANG_CHS},
-        {"zh_Hant_MO", LANG_CHS},                      // only Taiwan and Hong Kong read Traditional Chinese
-        {"nl_NL", LANG_ENU},      {"nn_NO", LANG_ENU}, // no row for Dutch or Nynorsk
+        {"zh_Hant_MO", LANG_CHS},                       // only Taiwan and Hong Kong read Traditional Chinese
+        {"nl_NL", LANG_ENU},      {"nn_NO", LANG_ENU},  // no row for Dutch or Nynorsk
         {"nb_NO", LANG_NOR},      {"pt_BR", LANG_PTB}, {"pt_PT", LANG_PTB}, {"pt_AO", LANG_PTB},
         {"es_ES", LANG_ESN},      {"es_MX", LANG_ESN}, {"es_AR", LANG_ESN}, {"he_IL", LANG_HEB},
         {"ar_EG", LANG_ARA},      {"fa_IR", LANG_FAR}, {"en_GB", LANG_ENU}, {"ko_KR", LANG_KOR},
@@ -122,7 +102,8 @@ TEST_F(LanguageDataTest, SystemLocaleChoosesTheLanguage) {
     }
 }
 
-TEST_F(LanguageDataTest, GettersReturnEmptyOutsideTheirRange) {
+TEST_F(LanguageDataTest, GettersReturnEmptyOutsideTheirRange)
+{
     data.loadLanguageData(LANG_ENU + 1);
     const struct {
         Getter getter;
@@ -145,44 +126,34 @@ TEST_F(LanguageDataTest, GettersReturnEmptyOutsideTheirRange) {
     EXPECT_TRUE(data.getLanguageListStr(static_cast<_eLanguageID>(-1)).isEmpty());
 }
 
-TEST_F(LanguageDataTest, EnglishShowsExactlyItsTexts) {
+TEST_F(LanguageDataTest, EnglishShowsExactlyItsTexts)
+{
     data.loadLanguageData(LANG_ENU + 1);
     for (const ShownKey& shown : kShownKeys)
-        EXPECT_EQ(text(data, shown).toStdString(), shown.english) << shown.key;
+        EXPECT_EQ(shownText(data, shown).toStdString(), shown.english) << shown.key;
 }
 
-TEST_F(LanguageDataTest, EveryLanguageFillsEveryShownKey) {
+TEST_F(LanguageDataTest, EveryLanguageFillsEveryShownKey)
+{
     for (int id = 0; id < LANG_COUNT; ++id) {
         SCOPED_TRACE(id);
         data.loadLanguageData(id + 1);
         ASSERT_EQ(data.getLanguageId(), id);
         for (const ShownKey& shown : kShownKeys) {
-            const QString shownText = text(data, shown);
-            EXPECT_FALSE(shownText.isEmpty()) << shown.key;
+            const QString text = shownText(data, shown);
+            expectTranslationKeepsMarks(text, shown);
             // The mode names stay English except in Hebrew; tuning texts except in Korean and Hebrew.
             const QString key = QLatin1String(shown.key);
             const bool modeName = key == "T5" || key == "T6";
             const bool tuningText = key == "C30" || key == "M21" || key == "M25";
-            const bool keptEnglish =
-                (modeName && id != LANG_HEB) || (tuningText && id != LANG_KOR && id != LANG_HEB);
+            const bool keptEnglish = (modeName && id != LANG_HEB) || (tuningText && id != LANG_KOR && id != LANG_HEB);
             if (modeName || tuningText) {
-                EXPECT_EQ(shownText.toStdString() == shown.english, keptEnglish) << shown.key;
-            }
-            // The product name and the line marks survive translation.
-            if (QString::fromUtf8(shown.english).contains(QLatin1String("Orlim3"))) {
-                EXPECT_TRUE(shownText.contains(QLatin1String("Orlim3"))) << shown.key;
-            }
-            if (key == "M9" || key == "M10" || key == "M12" || key == "M13") {
-                EXPECT_TRUE(shownText.startsWith(QStringLiteral("※ "))) << shown.key;
-            }
-            if (key == "M21") {
-                EXPECT_TRUE(shownText.startsWith(QStringLiteral("  ✓ "))) << shown.key;
+                EXPECT_EQ(text.toStdString() == shown.english, keptEnglish) << shown.key;
             }
         }
         for (int name = 0; name < LANG_COUNT; ++name)
-            EXPECT_EQ(data.getLanguageListStr(static_cast<_eLanguageID>(name)).toStdString(),
-                      kNativeNames[name]);
+            EXPECT_EQ(data.getLanguageListStr(static_cast<_eLanguageID>(name)).toStdString(), kNativeNames[name]);
     }
 }
 
-} // namespace
+}  // namespace

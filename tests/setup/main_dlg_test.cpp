@@ -385,13 +385,13 @@ TEST_F(MainDlgTest, RightToLeftLanguagesTurnTheSixGroupBoxesAndBack)
 TEST_F(MainDlgTest, EveryVisibleTextIsTheLanguageFilesText)
 {
     connectModule(3);
-    const QHash<QString, QString> names = resourceTexts(":/Language/l_Idx", LanguageFileChecker::indexFileLayout(), {});
+    const LanguageFileChecker::FileSet files = LanguageFileChecker::orlim3eFiles();
+    const QHash<QString, QString> names = resourceTexts(":/Language/l_Idx", files.indexLayout, {});
     for (const auto& [number, code] : {std::pair{kEnglish, "ENU"}, std::pair{kJapanese, "JPN"}}) {
         SCOPED_TRACE(code);
         widget<QComboBox>("comboLanguage")->setCurrentIndex(number);
         const QHash<QString, QString> file =
-            resourceTexts(QStringLiteral(":/Language/l_") + code, LanguageFileChecker::languageFileLayout(),
-                          LanguageFileChecker::quotedLanguageKeys());
+            resourceTexts(QStringLiteral(":/Language/l_") + code, files.languageLayout, files.quotedKeys);
         const QString select = "-- " + file["C24"] + " --";
 
         const QHash<QString, QString> expected = {
