@@ -37,6 +37,16 @@ void T2Utils::getWindowRect(QRect* out)
     out[1] = rects[1];
 }
 
+void T2Utils::getWindowRectOfFirstTwoScreens(QRect* out)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    out[0] = screens.size() > 0 ? screens[0]->geometry() : QRect();
+    out[1] = screens.size() > 1 ? screens[1]->geometry() : QRect();
+    // Only a real second screen may come first: a lone screen right of x = 0 stays in out[0].
+    if (screens.size() > 1 && out[1].left() < out[0].left())
+        std::swap(out[0], out[1]);
+}
+
 double T2Utils::getDpiRatio(QRect* /*rect*/)
 {
     return 1.0;

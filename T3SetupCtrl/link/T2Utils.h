@@ -13,6 +13,9 @@ public:
     // its right (the null rectangle when there is only one). out holds at least two entries.
     // GUI thread only.
     static void getWindowRect(QRect* out);
+    // The older program's variant: screens 0 and 1 only, the one further left in out[0] (screen 0
+    // on equal left edges); a third screen is never looked at. GUI thread only.
+    static void getWindowRectOfFirstTwoScreens(QRect* out);
     // Device pixel ratio used with the window geometry: always 1.0 (rect is not read); the
     // windows lay out in device pixels. GUI thread only.
     static double getDpiRatio(QRect* rect);

@@ -59,15 +59,23 @@ TEST(T2Utils, MarkSizesAndMargins)
 struct ScreenLayout {
     const char* name;
     std::vector<QRect> screens;
-    int first, second;  // the screens expected in out[0] and out[1]
+    int first, second;            // the screens expected in out[0] and out[1], -1 for the null rectangle
+    int olderFirst, olderSecond;  // the same for the older program's variant over screens 0 and 1
+
+    QRect expected(int screen) const { return screen < 0 ? QRect() : screens[static_cast<size_t>(screen)]; }
 };
 const ScreenLayout kScreenLayouts[] = {
     // One above the other: equal left edges are never swapped, the lower-numbered screen stays first.
-    {"stacked", {QRect(0, 0, 1280, 800), QRect(0, 800, 1280, 800)}, 0, 1},
+    {"stacked", {QRect(0, 0, 1280, 800), QRect(0, 800, 1280, 800)}, 0, 1, 0, 1},
     // A secondary screen left of the primary (negative left edge) comes first. The exchange sort
     // then puts screen 1 before screen 0 although both have left edge 0: moving screen 2 to the
     // front swapped screen 0 behind screen 1.
-    {"leftAndStacked", {QRect(0, 0, 1280, 800), QRect(0, 800, 1280, 800), QRect(-1920, 0, 1920, 1080)}, 2, 1},
+    // The older variant never looks at screen 2.
+    {"leftAndStacked", {QRect(0, 0, 1280, 800), QRect(0, 800, 1280, 800), QRect(-1920, 0, 1920, 1080)}, 2, 1, 0, 1},
+    // Each screen further left than the one before: the older variant exchanges screens 0 and 1.
+    {"leftOfLeft", {QRect(0, 0, 1280, 800), QRect(-1280, 0, 1280, 800), QRect(-3200, 0, 1920, 1080)}, 2, 1, 1, 0},
+    // A lone screen right of x = 0 stays first: the null rectangle after it is no screen.
+    {"loneRight", {QRect(100, 50, 1280, 800)}, 0, -1, 0, -1},
 };
 const ScreenLayout* g_layout = nullptr;
 
@@ -90,8 +98,24 @@ TEST(T2Utils, WindowRectOfTheLeftmostScreens)
     ASSERT_EQ(screens.size(), static_cast<qsizetype>(g_layout->screens.size()));
     for (int i = 0; i < static_cast<int>(screens.size()); ++i)
         ASSERT_EQ(screens[i]->geometry(), g_layout->screens[static_cast<size_t>(i)]) << i;
-    EXPECT_EQ(rects[0], g_layout->screens[static_cast<size_t>(g_layout->first)]);
-    EXPECT_EQ(rects[1], g_layout->screens[static_cast<size_t>(g_layout->second)]);
+    EXPECT_EQ(rects[0], g_layout->expected(g_layout->first));
+    EXPECT_EQ(rects[1], g_layout->expected(g_layout->second));
+}
+
+TEST(T2Utils, OlderWindowRectOfScreens0And1)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QRect rects[2] = {QRect(1, 2, 3, 4), QRect(5, 6, 7, 8)};
+    T2Utils::getWindowRectOfFirstTwoScreens(rects);
+    if (g_layout == nullptr) {
+        ASSERT_EQ(screens.size(), 1);
+        EXPECT_EQ(rects[0], screens.front()->geometry());
+        EXPECT_TRUE(rects[1].isNull());
+        return;
+    }
+    SCOPED_TRACE(g_layout->name);
+    EXPECT_EQ(rects[0], g_layout->expected(g_layout->olderFirst));
+    EXPECT_EQ(rects[1], g_layout->expected(g_layout->olderSecond));
 }
 
 // The offscreen platform's screen set as its configuration file describes it.
