@@ -1,10 +1,12 @@
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 
+#include "T3SetupCtrl/control/PenMarker.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "T3SetupCtrl/link/T3Types.h"
 
 #include <QPainter>
+#include <QRect>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -75,6 +77,14 @@ void TuningOrder(Point2D32f* marks)
     const int count = std::clamp(MAX_CORNERS_WIDE_AC, 0, kAutoMarks);
     for (int i = 0; i < count; ++i)
         marks[kTuningOrder[i]] = saved[i];
+}
+
+QRect MarkerRect(const Point2D32f& mark)
+{
+    // The offset is taken in float, as the positions are held.
+    const int left = qRound(mark.x - static_cast<float>(pen_marker::kHalf));
+    const int top = qRound(mark.y - static_cast<float>(pen_marker::kHalf));
+    return QRect(left, top, pen_marker::kSize, pen_marker::kSize);
 }
 
 void OnDrawPattern(QPainter& painter, int w, int h, const Point2D32f* marks, int ceiling, int rear)
