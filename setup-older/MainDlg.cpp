@@ -1,11 +1,10 @@
 #include "setup-older/MainDlg.h"
 
 #include "T3SetupCtrl/link/LanguageData.h"
+#include "T3SetupCtrl/link/LanguageSet.h"
 #include "ui_MainDlg.h"
 
 namespace {
-// The older language set: the languages before Hebrew, ids 0 to 22.
-const int kLanguageCount = LANG_HEB;
 // First entry of the language list, the same in every language.
 const char* const kLanguagePlaceholder = "select";
 }  // namespace
@@ -35,7 +34,8 @@ void MainDlg::setCondition()
     applyDialogFont({form->textEditInfo1, form->textEditInfo3});
     applySharedTexts();
     form->groupResolution->setTitle(configText(29));
-    fillLanguageList(QString::fromLatin1(kLanguagePlaceholder), kLanguageCount);
+    // The languages the loader takes: with the older set, the 23 before Hebrew.
+    fillLanguageList(QString::fromLatin1(kLanguagePlaceholder), programLanguageSet().languageCount);
     writeTextBoxes(false);
     setGroupBoxDirection(form->groupResolution);
 }

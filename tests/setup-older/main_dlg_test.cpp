@@ -538,7 +538,8 @@ TEST_F(OlderMainDlgTest, EscClosesOnlyWhileTheWindowIsShown)
 
 TEST_F(OlderMainDlgTest, LanguageListHasSelectAndTheTwentyThreeLanguagesWithoutHebrew)
 {
-    const QHash<QString, QString> names = resourceTexts(":/Language/l_Idx", LanguageFileChecker::indexFileLayout(), {});
+    const QHash<QString, QString> names =
+        resourceTexts(":/Language/l_Idx", LanguageFileChecker::orlim3Files().indexLayout, {});
     QStringList expected{"select"};
     for (int number = 1; number <= kSwedish; ++number)
         expected << names[QStringLiteral("L%1").arg(number)];
@@ -600,13 +601,13 @@ TEST_F(OlderMainDlgTest, ArabicAndPersianTurnTheSixGroupBoxesAndBack)
 TEST_F(OlderMainDlgTest, EveryVisibleTextIsTheLanguageFilesText)
 {
     connectModule(DEVICE_TYPE_1);
-    const QHash<QString, QString> names = resourceTexts(":/Language/l_Idx", LanguageFileChecker::indexFileLayout(), {});
+    const LanguageFileChecker::FileSet files = LanguageFileChecker::orlim3Files();
+    const QHash<QString, QString> names = resourceTexts(":/Language/l_Idx", files.indexLayout, {});
     for (const auto& [number, code] : {std::pair{kEnglish, "ENU"}, std::pair{kJapanese, "JPN"}}) {
         SCOPED_TRACE(code);
         widget<QComboBox>("comboLanguage")->setCurrentIndex(number);
         const QHash<QString, QString> file =
-            resourceTexts(QStringLiteral(":/Language/l_") + code, LanguageFileChecker::languageFileLayout(),
-                          LanguageFileChecker::quotedLanguageKeys());
+            resourceTexts(QStringLiteral(":/Language/l_") + code, files.languageLayout, files.quotedKeys);
 
         const QHash<QString, QString> expected = {
             {"groupBasic", file["C4"]},
