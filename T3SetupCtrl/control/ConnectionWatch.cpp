@@ -1,0 +1,56 @@
+#include "T3SetupCtrl/control/ConnectionWatch.h"
+
+#include "T3SetupCtrl/link/T2Utils.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
+
+ConnectionWatch::~ConnectionWatch()
+{
+    requestStop();
+    waitForFinished();
+}
+
+void ConnectionWatch::start(std::function<void()> pass)
+{
+    if (isRunning())
+        return;
+    checkThreadStop = false;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    // The task runs as long as the program; on a pool whose threads are all taken by other
+    // long-running tasks (the link's receive task) it would never start.
+    if (pool->activeThreadCount() >= pool->maxThreadCount())
+        pool->setMaxThreadCount(pool->activeThreadCount() + 1);
+    checkThreadWatcher.setFuture(QtConcurrent::run(pool, [this, pass = std::move(pass)] { run(pass); }));
+}
+
+void ConnectionWatch::requestStop()
+{
+    checkThreadStop = true;
+}
+
+void ConnectionWatch::waitForFinished()
+{
+    checkThreadWatcher.waitForFinished();
+}
+
+bool ConnectionWatch::isRunning() const
+{
+    return checkThreadWatcher.isRunning();
+}
+
+void ConnectionWatch::run(const std::function<void()>& pass)
+{
+    for (;;) {
+        if (checkThreadStop)
+            return;
+        pass();
+        for (int i = 0; i < kWaitsBetweenPasses; ++i) {
+            if (checkThreadStop)
+                return;
+            T2Utils::mSleep(kWaitMs);
+        }
+    }
+}

@@ -1,0 +1,222 @@
+#include "T3SetupCtrl/control/T3MainCtrl.h"
+
+#include "T3SetupCtrl/control/LiveFrameRelay.h"
+#include "T3SetupCtrl/link/CamDevCtrl.h"
+#include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "T3SetupCtrl/link/T2Utils.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace ModuleProtocol;
+
+namespace {
+
+// Period of the controller's timer in ms; the older program sends its keep-alive from it.
+constexpr int kTimerMs = 3000;
+// Wait of a watch pass that found no module, in ms, before it reports the loss.
+constexpr int kAbsentWaitMs = 1000;
+// Wait after the image-orientation command in ms, before the first live frame is asked for.
+constexpr int kImageReverseSettleMs = 200;
+// Touch-check targets in the module's 4800 x 3000 coordinate space.
+constexpr QPoint kTouchTargets[2] = {QPoint(1000, 1000), QPoint(3800, 2000)};
+
+float readF32(const unsigned char* p)
+{
+    const std::uint32_t bits = readU32(p);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+}  // namespace
+
+T3MainCtrl::T3MainCtrl(QObject* parent, LanguageData* languageData)
+    : QObject(parent)
+    , languageData(languageData)
+{
+    touchTarget[0] = kTouchTargets[0];
+    touchTarget[1] = kTouchTargets[1];
+
+    camDevCtrl = new CamDevCtrl(nullptr);
+    connect(camDevCtrl, &CamDevCtrl::sigSetFWVersion, this, &T3MainCtrl::slotSetFWVersion);
+    connect(camDevCtrl, &CamDevCtrl::sigSetFWOption, this, &T3MainCtrl::slotSetFWOption);
+    connect(camDevCtrl, &CamDevCtrl::sigSetPrevTweak, this, &T3MainCtrl::slotSetPrevTweak);
+    connect(camDevCtrl, &CamDevCtrl::sigNewFrame, this, &T3MainCtrl::slotNewFrameReceived);
+    connect(camDevCtrl, &CamDevCtrl::sigACNewFrame, this, &T3MainCtrl::slotNewACImageReceived);
+    connect(camDevCtrl, &CamDevCtrl::sigACNextStep, this, &T3MainCtrl::slotACNextStep);
+    connect(camDevCtrl, &CamDevCtrl::sigMCNextStep, this, &T3MainCtrl::slotMCNextStep);
+    connect(camDevCtrl, &CamDevCtrl::sigMCDone, this, &T3MainCtrl::slotMCDone);
+    connect(camDevCtrl, &CamDevCtrl::sigSetCalibResult, this, &T3MainCtrl::slotSetCalibResult);
+    connect(camDevCtrl, &CamDevCtrl::sigInitDone, this, &T3MainCtrl::slotInitDone);
+
+    timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &T3MainCtrl::OnTimer);
+    timer->start(kTimerMs);
+
+    imgBlack = cv::Mat(kCaptureHeight, kCaptureWidth, CV_8UC1);
+    imgWhite = cv::Mat(kCaptureHeight, kCaptureWidth, CV_8UC1);
+    imgPattern = cv::Mat(kCaptureHeight, kCaptureWidth, CV_8UC1);
+    imgResult = cv::Mat(kCaptureHeight, kCaptureWidth, CV_8UC1);
+}
+
+T3MainCtrl::~T3MainCtrl()
+{
+    imgBlack.release();
+    imgWhite.release();
+    imgPattern.release();
+    imgResult.release();
+
+    DeleteThread();
+
+    if (timer != nullptr) {
+        disconnect(timer, &QTimer::timeout, this, &T3MainCtrl::OnTimer);
+        timer->stop();
+        delete timer;
+        timer = nullptr;
+    }
+
+    if (camDevCtrl != nullptr) {
+        CamDevCtrl* link = camDevCtrl;
+        // The link's destructor waits in nested event loops: no slot may reach it from now on,
+        // neither by a new signal nor by one already queued.
+        camDevCtrl = nullptr;
+        disconnect(link, nullptr, this, nullptr);
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        delete link;
+    }
+}
+
+bool T3MainCtrl::CreateCheckCamConnectThread()
+{
+    connectionWatch.start([this] { CheckCamConnectPass(); });
+    return true;
+}
+
+void T3MainCtrl::DeleteThread()
+{
+    connectionWatch.requestStop();
+    connectionWatch.waitForFinished();
+}
+
+bool T3MainCtrl::getCameraNum(bool notConnected)
+{
+    return camDevCtrl != nullptr && camDevCtrl->GetNumCamera(notConnected);
+}
+
+void T3MainCtrl::CheckCamConnectPass()
+{
+    if (!camDevCtrl->GetNumCamera(!connected)) {
+        if (connected)
+            camDevCtrl->DeleteThread();
+        connected = false;
+        T2Utils::mSleep(kAbsentWaitMs);
+        deviceType = DEVICE_NONE;
+        emit sigChangeUIState(false);
+        return;
+    }
+    // A failed open stays silent; the next pass tries again.
+    if (!connected && camDevCtrl->readDevHandle()) {
+        connected = true;
+        emit sigChangeUIState(true);
+    }
+}
+
+void T3MainCtrl::slotSetFWVersion(QString sVersion)
+{
+    deviceType = DEVICE_NONE;
+    const QString prefix = sVersion.left(3);
+    if (prefix == QLatin1String("50.")) {
+        deviceType = DEVICE_TYPE_1;
+    } else if (prefix == QLatin1String("51.")) {
+        deviceType = DEVICE_TYPE_1;
+        const int number = sVersion.right(2).toInt();  // 0 when not a number
+        nFwVersion = number >= 10 ? number : 0;
+    }
+    emit sigSetFWVersion(sVersion);
+}
+
+void T3MainCtrl::slotSetFWOption(unsigned char ceiling, unsigned char rear, unsigned char finger, unsigned char lens)
+{
+    emit sigSetFWOption(ceiling, rear, finger, lens);
+}
+
+void T3MainCtrl::slotSetPrevTweak(unsigned char* pEEPROM)
+{
+    if (pEEPROM == nullptr)
+        return;
+    prevTweak.nScreenWidth = static_cast<int16_t>(readU16(pEEPROM + kEepromWidthOffset));
+    prevTweak.nScreenHeight = static_cast<int16_t>(readU16(pEEPROM + kEepromHeightOffset));
+    prevTweak.bCeilingMount = pEEPROM[kEepromCeilingOffset];
+    prevTweak.bRearScreen = pEEPROM[kEepromRearOffset];
+    prevTweak.eLensType = pEEPROM[kEepromLensOffset];
+    prevTweak.bEnvReserved = pEEPROM[kEepromEnvironmentOffset];
+    prevTweak.nPointTweak = std::clamp<std::int32_t>(readI32(pEEPROM + kEepromOffsetCountOffset), 0, kMaxPointOffsets);
+    std::fill(std::begin(prevTweak.asPointTweak), std::end(prevTweak.asPointTweak), CvPointF());
+    for (int i = 0; i < prevTweak.nPointTweak; ++i) {
+        const unsigned char* pair = pEEPROM + kEepromOffsetsOffset + 8 * i;
+        prevTweak.asPointTweak[i].x = readF32(pair);
+        prevTweak.asPointTweak[i].y = readF32(pair + 4);
+    }
+}
+
+void T3MainCtrl::StartSendFrame()
+{
+    if (camDevCtrl == nullptr)
+        return;
+    switchReceiveTaskToLive(*camDevCtrl);
+    camDevCtrl->request_set_image_reverse(0);
+    T2Utils::mSleep(kImageReverseSettleMs);
+    requestFirstLiveFrame(*camDevCtrl);
+}
+
+void T3MainCtrl::StopSendFrame()
+{
+    if (camDevCtrl != nullptr)
+        stopLiveRelay(*camDevCtrl);
+}
+
+void T3MainCtrl::slotNewFrameReceived(unsigned char* buf, int size)
+{
+    if (camDevCtrl != nullptr)
+        relayLiveFrame(*camDevCtrl, buf, size, [this](const QImage& image) { emit sigUpdateAlignImage(image); });
+}
+
+void T3MainCtrl::CamParamSend(int addr, int value)
+{
+    if (camDevCtrl == nullptr)
+        return;
+    const auto reg = static_cast<unsigned short>(addr);
+    const auto byte = static_cast<unsigned char>(value);
+    if (camWriteMode == 0)
+        camDevCtrl->CamParamSendWait_Addr(reg, byte);
+    else
+        camDevCtrl->camera_iic_write(reg, byte);
+}
+
+void T3MainCtrl::CamParamSendWait(unsigned short gain, unsigned int exposure)
+{
+    if (camDevCtrl != nullptr)
+        camDevCtrl->CamParamSendWait(gain, exposure);
+}
+
+void T3MainCtrl::SetSendFrameBin(int mode)
+{
+    if (camDevCtrl != nullptr)
+        camDevCtrl->request_set_bin(mode);
+}
+
+void T3MainCtrl::SetFingerMode(int mode)
+{
+    if (camDevCtrl != nullptr)
+        camDevCtrl->request_set_finger_touch_mode(mode);
+}
+
+void T3MainCtrl::slotInitDone() {}
+
+// The older program sends its keep-alive from here; the newer module needs none.
+void T3MainCtrl::OnTimer() {}

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "T3SetupCtrl/control/ConnectionWatch.h"
+#include "T3SetupCtrl/engine/CalibResultBlock.h"
+#include "T3SetupCtrl/link/T3Types.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QString>
+
+#include <opencv2/core/mat.hpp>
+
+#include <atomic>
+
+class CalibDlg;
+class CamDevCtrl;
+class LanguageData;
+class QTimer;
+
+// The calibration controller of the newer program. It owns the module link and the calibration
+// window and stands between them and the owner window: it watches the module's connection,
+// keeps the firmware number, the option bytes and the previous point-offset record the module
+// reports, relays the live view, and runs the calibration sequences.
+//
+// Every slot and public operation runs on the GUI thread; the connection watch runs on a task of
+// Qt's global pool, opens and releases the module from there and emits sigChangeUIState there
+// (receivers get it queued). Signals carrying module answers are emitted on the GUI thread.
+class T3MainCtrl : public QObject {
+    Q_OBJECT
+public:
+    // Builds the link (HID access, no module opened yet), the calibration window and the working
+    // images; does not start the watch. languageData is not owned and outlives the controller.
+    T3MainCtrl(QObject* parent, LanguageData* languageData);
+    // Stops the watch and blocks until it has returned (at most one 1 s wait plus the pass in
+    // progress), then deletes the link, which lets the module track again and closes it.
+    ~T3MainCtrl() override;
+
+    // Starts the connection watch; returns true. Once, after the single-instance test.
+    bool CreateCheckCamConnectThread();
+    // Stops the connection watch and blocks until it has returned.
+    void DeleteThread();
+    // Whether the module is present (CamDevCtrl::GetNumCamera; the argument is not used).
+    bool getCameraNum(bool notConnected);
+
+    // Starts the live view: the receive task reads the live interface and one frame is asked
+    // for; each relayed frame (sigUpdateAlignImage) asks for the next. Waits in nested event
+    // loops (the task switch, 200 ms after the image-orientation command).
+    void StartSendFrame();
+    // Ends the live view: no further frame is asked for; the receive task drains the frame in
+    // flight (up to about 2 s in nested event loops) and goes back to the command interface.
+    void StopSendFrame();
+
+    // Queues one camera register write for the end of the next live frame.
+    void CamParamSend(int addr, int value);
+    // Queues the gain register writes of a brightness step for the end of the next live frame;
+    // the exposure is not used by the newer module. Waits while the previous batch is sent.
+    void CamParamSendWait(unsigned short gain, unsigned int exposure);
+    // CMD_SET_MONO_BIN with the live view's binning mode 0 to 2.
+    void SetSendFrameBin(int mode);
+    // CMD_SET_FINGER_TOUCH_MODE: 0 pen, 1 finger.
+    void SetFingerMode(int mode);
+
+    // Calibration starts; each does nothing while the firmware is not recognised.
+    void StartAutoCalibration();
+    void StartSemiAutoCalibration();
+    void StartManualCalibration();
+
+    // What the module has reported, for the owner and the tests. GUI thread.
+    eDeviceType currentDeviceType() const { return deviceType; }
+    int firmwareNumber() const { return nFwVersion; }
+    const CalibResultBlock& previousPointOffsets() const { return prevTweak; }
+    bool isConnected() const { return connected; }
+    // The module link; owned by the controller.
+    CamDevCtrl* moduleLink() const { return camDevCtrl; }
+
+    // The calibration window; owned. The owner writes its mounting and lens fields, and may
+    // delete it first at shutdown and null this pointer, which the destructor then leaves alone.
+    CalibDlg* calibDlg = nullptr;
+
+signals:
+    void sigSetFWVersion(QString sVersion);
+    void sigSetFWOption(unsigned char ceiling, unsigned char rear, unsigned char finger, unsigned char lens);
+    // One live frame, 640 x 360 RGB888, referring to the converter's buffer (see LiveFrameRelay.h):
+    // a receiver turns it into a pixmap before returning.
+    void sigUpdateAlignImage(QImage sImage);
+    // The module was opened (true, once per connection) or is absent (false, on every pass of
+    // the watch while it is). Emitted on the watch task.
+    void sigChangeUIState(bool bEnable);
+    void sigCaliDlgWorkingDone(bool bDone);  // never emitted
+
+public slots:
+    // The module's firmware text "major.minor": "50." and "51." are known (device type 1);
+    // "51." also sets the firmware number from its last two digits (10 or more, else 0).
+    void slotSetFWVersion(QString sVersion);
+    // Passes the four option bytes on unchanged.
+    void slotSetFWOption(unsigned char ceiling, unsigned char rear, unsigned char finger, unsigned char lens);
+    // Copies the previous point-offset record out of the 400-byte EEPROM block at once (the
+    // link reuses the buffer); a count outside 0 to 25 is clamped. A null block is ignored.
+    void slotSetPrevTweak(unsigned char* pEEPROM);
+    // Relays one live frame (see StartSendFrame); a frame of any size other than 230,400 bytes
+    // is dropped and no further frame is asked for.
+    void slotNewFrameReceived(unsigned char* buf, int size);
+    void slotNewACImageReceived(unsigned char* buf, int size);
+    void slotInitDone();
+    void slotACNextStep();
+    void slotMCNextStep(int* buf, int len);
+    void slotMCNextStepPointer();
+    void slotMCPrevStepPointer();
+    void slotMCDone();
+    void slotSetCalibResult(int result);
+    void slotCaliDlgWorkingDone(bool bDone);
+    void OnTimer();
+    void slotTouchEvent(int x, int y);
+    void OnTimerTouchEvent();
+
+private:
+    // One pass of the connection watch; on the watch task.
+    void CheckCamConnectPass();
+
+    ConnectionWatch connectionWatch;  // checkThreadStop and checkThreadWatcher live here
+    int acImageId = 0;                // capture kind last requested: 101, 102, 103
+    QTimer* timer = nullptr;          // 3000 ms, repeating; child
+    CamDevCtrl* camDevCtrl = nullptr;
+    LanguageData* languageData = nullptr;
+    // Read and written by the watch task and the GUI thread.
+    std::atomic<bool> connected{false};
+    int step = 0;  // calibration state: 0 idle, 3-4 manual, 6-11 auto, 15-16 end and touch check
+    bool semiAuto = false;
+    bool semiAutoFellBack = false;
+    // Read and written by the watch task and the GUI thread.
+    std::atomic<eDeviceType> deviceType{DEVICE_NONE};
+    int nFwVersion = 10;  // firmware number used for lens 3
+    // 1280 x 720 CV_8UC1: the three calibration captures and the normalised pattern.
+    cv::Mat imgBlack;
+    cv::Mat imgWhite;
+    cv::Mat imgPattern;
+    QDateTime stepStart;  // when the last black or white capture was requested
+    cv::Mat imgResult;
+    int camWriteMode = 0;  // 0: register writes wait for the next frame end; never changed
+    CalibResultBlock prevTweak{};
+    QPoint touchTarget[2];  // touch-check targets in the module's 4800 x 3000 space
+    int touchIndex = 0;
+    QPoint touchPoint[2];          // measured touch positions, screen pixels
+    QTimer* touchTimer = nullptr;  // single-shot time-out of the current target; child
+};
