@@ -11,6 +11,7 @@
 #include "tests/control/ControllerRig.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QGuiApplication>
 #include <QLCDNumber>
 #include <QLabel>
@@ -152,6 +153,18 @@ TEST(AlignmentGeometry, WidgetsFollowTheScreen)
         EXPECT_FALSE(child<QWidget>(view, hidden)->isVisible()) << hidden;
     EXPECT_FALSE(child<QCheckBox>(view, "cb_touch")->isChecked());
 
+    // The aiming marks: a black band from 25 to 75 pixels inside each edge, red arrowheads at the
+    // top and bottom centre, the window's own background elsewhere.
+    const QImage painted = view.grab().toImage();
+    const int w = c->screen.width();
+    const int h = c->screen.height();
+    for (const QPoint& band : {QPoint(27, h / 2), QPoint(73, h / 2), QPoint(w / 2 - 100, 27), QPoint(w - 50, h - 50)})
+        EXPECT_EQ(painted.pixelColor(band), QColor(Qt::black)) << band.x() << ", " << band.y();
+    for (const QPoint& tip : {QPoint(w / 2, 3), QPoint(w / 2, 20), QPoint(w / 2, h - 4), QPoint(w / 2 + 8, h - 22)})
+        EXPECT_EQ(painted.pixelColor(tip), QColor(Qt::red)) << tip.x() << ", " << tip.y();
+    for (const QPoint& clear : {QPoint(10, h / 2), QPoint(90, h / 2), QPoint(w / 2 - 20, 10)})
+        EXPECT_EQ(painted.pixelColor(clear), view.palette().color(QPalette::Window)) << clear.x() << ", " << clear.y();
+
     view.imageDisplay(false);
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(OSXUtil::presentationOptions(), 0);
@@ -194,6 +207,7 @@ TEST(AlignmentView, KeysAndOkActOnlyWhileTheViewIsUp)
     AlignmentDlg view;
     QSignalSpy bins(&view, &AlignmentDlg::sigSetBin);
     QSignalSpy stops(&view, &AlignmentDlg::sigStopAlignmentDisplay);
+    QSignalSpy finished(&view, &QDialog::finished);
     QTest::keyClick(&view, Qt::Key_F11);
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_EQ(bins.count(), 0) << "nothing while hidden";
@@ -211,7 +225,7 @@ TEST(AlignmentView, KeysAndOkActOnlyWhileTheViewIsUp)
     QTest::keyClick(&view, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(stops.count(), 1);
-    EXPECT_EQ(view.result(), QDialog::Rejected) << "never closed through QDialog";
+    EXPECT_EQ(finished.count(), 0) << "never closed through QDialog";
 
     view.imageDisplay(true);
     view.show();
