@@ -1,5 +1,6 @@
 #include "T3SetupCtrl/control/T3MainCtrl.h"
 
+#include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/control/LiveFrameRelay.h"
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
@@ -54,6 +55,12 @@ T3MainCtrl::T3MainCtrl(QObject* parent, LanguageData* languageData)
     connect(camDevCtrl, &CamDevCtrl::sigSetCalibResult, this, &T3MainCtrl::slotSetCalibResult);
     connect(camDevCtrl, &CamDevCtrl::sigInitDone, this, &T3MainCtrl::slotInitDone);
 
+    calibDlg = new CalibDlg(nullptr, languageData);
+    connect(calibDlg, &CalibDlg::sigCaliDlgWorkingDone, this, &T3MainCtrl::slotCaliDlgWorkingDone);
+    connect(calibDlg, &CalibDlg::sigMCNextStepPointer, this, &T3MainCtrl::slotMCNextStepPointer);
+    connect(calibDlg, &CalibDlg::sigMCPrevStepPointer, this, &T3MainCtrl::slotMCPrevStepPointer);
+    connect(calibDlg, &CalibDlg::sigTouchEvent, this, &T3MainCtrl::slotTouchEvent);
+
     timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &T3MainCtrl::OnTimer);
     timer->start(kTimerMs);
@@ -88,6 +95,14 @@ T3MainCtrl::~T3MainCtrl()
         disconnect(link, nullptr, this, nullptr);
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
         delete link;
+    }
+
+    // The owner may have deleted the window already and nulled the pointer.
+    if (calibDlg != nullptr) {
+        disconnect(calibDlg, nullptr, this, nullptr);
+        calibDlg->hide();
+        delete calibDlg;
+        calibDlg = nullptr;
     }
 }
 

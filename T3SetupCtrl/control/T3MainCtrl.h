@@ -34,7 +34,8 @@ public:
     // images; does not start the watch. languageData is not owned and outlives the controller.
     T3MainCtrl(QObject* parent, LanguageData* languageData);
     // Stops the watch and blocks until it has returned (at most one 1 s wait plus the pass in
-    // progress), then deletes the link, which lets the module track again and closes it.
+    // progress), then deletes the link, which lets the module track again and closes it, and
+    // the calibration window if the owner has not deleted it already.
     ~T3MainCtrl() override;
 
     // Starts the connection watch; returns true. Once, after the single-instance test.

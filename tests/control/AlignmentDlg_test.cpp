@@ -104,7 +104,7 @@ double meanGrey(const QImage& image)
 
 }  // namespace
 
-// Runs on screens of 1280 x 800 and 1024 x 768 (--screen=WxH, one ctest entry each).
+// Runs on screens of 1280 x 800 and 1024 x 768 (one ctest entry each).
 TEST(AlignmentGeometry, WidgetsFollowTheScreen)
 {
     struct Case {

@@ -1,6 +1,6 @@
-// The open alignment view in an X server of its own, against the simulated newer module that the
-// environment selects, whose camera looks at the screen the view covers: the view shows the
-// camera's live image, and a screenshot of it is written for a person to look at.
+// The open alignment view on an X server of its own (XvfbTestMain), against the simulated newer
+// module that the environment selects, whose camera looks at the screen the view covers: the view
+// shows the camera's live image, and a screenshot of it is written for a person to look at.
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "simulator/SimulatedBackend.h"
 #include "tests/control/AlignmentWiring.h"
@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#ifndef T3_SCREENSHOT_DIR
-#error "T3_SCREENSHOT_DIR must name the folder for screenshots"
+#ifndef SCREENSHOT_DIR
+#error "SCREENSHOT_DIR must name the folder for screenshots"
 #endif
 
 using namespace simulator;
@@ -69,8 +69,8 @@ TEST(AlignmentScreenshot, TheOpenViewShowsTheCamerasLiveImage)
     const QImage shownFrame = lastFrame;
     ASSERT_EQ(frames, framesAtShot) << "no frame between the grab and its reference";
 
-    ASSERT_TRUE(QDir().mkpath(T3_SCREENSHOT_DIR));
-    const QString path = QStringLiteral(T3_SCREENSHOT_DIR "/alignment_view.png");
+    ASSERT_TRUE(QDir().mkpath(SCREENSHOT_DIR));
+    const QString path = QStringLiteral(SCREENSHOT_DIR "/alignment_view.png");
     ASSERT_TRUE(shot.save(path)) << qPrintable(path);
     std::printf("screenshot: %s\n", qPrintable(path));
 

@@ -1,13 +1,15 @@
 // The controller through the real module link against the simulated newer module: what it takes
-// from the opening exchange (firmware, options, the previous point-offset record) and the live
-// relay.
+// from the opening exchange (firmware, options, the previous point-offset record), the live relay,
+// and the calibration window it owns.
 #include "tests/control/ControllerRig.h"
 
+#include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "simulator/ImageSceneSource.h"
 #include "simulator/ModuleCamera.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryFile>
 
@@ -222,4 +224,22 @@ TEST(T3MainCtrl, DropsALiveFrameOfAnotherSize)
     EXPECT_EQ(images.count(), 1);
     EXPECT_TRUE(rig.module().waitForCommands(CMD_SENDFRAME, 1, std::chrono::milliseconds(linktest::kPatienceMs)));
     CamDevCtrl::stopSendFrame = 1;
+}
+
+TEST(T3MainCtrl, OwnsTheCalibrationWindowUnlessTheOwnerDeletesItFirst)
+{
+    {
+        ControllerRig rig;
+        const QPointer<CalibDlg> window = rig.controller().calibDlg;
+        ASSERT_FALSE(window.isNull());
+        EXPECT_FALSE(window->isVisible()) << "created hidden";
+        rig.deleteController();
+        EXPECT_TRUE(window.isNull());
+    }
+    // The owner's shutdown order: the window goes first, the controller leaves it alone (the
+    // sanitizer build sees a second deletion).
+    ControllerRig rig;
+    delete rig.controller().calibDlg;
+    rig.controller().calibDlg = nullptr;
+    rig.deleteController();
 }

@@ -1,20 +1,16 @@
 // The calibration window on a real X server of the screen size under test: the pattern, the
 // manual-mark screen in English and in Arabic with the pen marker on mark 0, and a frame of the
 // done arcs. Each test checks what the screen shows and keeps it as <name>.png in SCREENSHOT_DIR.
-// Run with --screen=<width>x<height>: the test starts an Xvfb of that size for itself.
+// Run with --screen=<width>x<height>: the test starts an Xvfb of that size for itself (XvfbTestMain).
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "tests/control/CalibDlgTesting.h"
 #include "tests/control/PatternCheck.h"
-#include "tests/control/XvfbDisplay.h"
 
-#include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
-
-#include <cstdio>
-#include <cstring>
-#include <vector>
 
 using namespace calibtest;
 
@@ -109,31 +105,4 @@ TEST_F(Screen1280x800, DoneArcsFrame)
     EXPECT_GT(redPixels(marker), 0);
     keep(screen, "done_arcs_1280x800");
     keep(marker.scaled(marker.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation), "done_arcs_marker_x4");
-}
-
-int main(int argc, char** argv)
-{
-    ::testing::InitGoogleTest(&argc, argv);
-    int width = 0;
-    int height = 0;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::sscanf(argv[i], "--screen=%dx%d", &width, &height) != 2)
-            args.push_back(argv[i]);
-    }
-    if (width <= 0 || height <= 0) {
-        std::fprintf(stderr, "usage: %s --screen=<width>x<height> [gtest options]\n", argv[0]);
-        return 2;
-    }
-    XvfbDisplay display(width, height);
-    if (display.name().empty()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    qputenv("DISPLAY", display.name().c_str());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    args.push_back(nullptr);
-    int appArgc = static_cast<int>(args.size()) - 1;
-    QApplication app(appArgc, args.data());
-    return RUN_ALL_TESTS();
 }

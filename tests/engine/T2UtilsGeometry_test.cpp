@@ -1,8 +1,11 @@
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "T3SetupCtrl/link/T3Types.h"
-#include "tests/OffscreenScreens.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QScreen>
 #include <QTemporaryFile>
 
@@ -115,7 +118,29 @@ TEST(T2Utils, OlderWindowRectOfScreens0And1)
     EXPECT_EQ(rects[1], g_layout->expected(g_layout->olderSecond));
 }
 
-}  // namespace
+// The offscreen platform's screen set as its configuration file describes it.
+bool writeScreenConfig(const ScreenLayout& layout, QTemporaryFile& file)
+{
+    QJsonArray screens;
+    for (size_t i = 0; i < layout.screens.size(); ++i) {
+        const QRect& r = layout.screens[i];
+        screens.append(QJsonObject{{"name", QString("screen%1").arg(i)},
+                                   {"x", r.x()},
+                                   {"y", r.y()},
+                                   {"width", r.width()},
+                                   {"height", r.height()},
+                                   {"logicalDpi", 96},
+                                   {"logicalBaseDpi", 96},
+                                   {"dpr", 1}});
+    }
+    if (!file.open())
+        return false;
+    file.write(QJsonDocument(QJsonObject{{"screens", screens}}).toJson());
+    file.flush();
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -132,7 +157,7 @@ int main(int argc, char** argv)
             if (name == layout.name)
                 g_layout = &layout;
         }
-        if (g_layout == nullptr || !testsupport::writeOffscreenScreens(g_layout->screens, config)) {
+        if (g_layout == nullptr || !writeScreenConfig(*g_layout, config)) {
             std::fprintf(stderr, "unknown or unwritable screen layout %s\n", name.constData());
             return 2;
         }
@@ -140,7 +165,7 @@ int main(int argc, char** argv)
         break;
     }
     if (g_layout != nullptr) {
-        platform = testsupport::offscreenPlatformArgument(config);
+        platform = "offscreen:configfile=" + QFile::encodeName(config.fileName());
         args.push_back(const_cast<char*>("-platform"));
         args.push_back(platform.data());
     }
