@@ -216,13 +216,17 @@ TEST(AlignmentView, KeysAndOkActOnlyWhileTheViewIsUp)
     view.imageDisplay(true);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(&view, Qt::Key_F11);
+    // Keys reach the view from whichever of its widgets has the focus.
+    QSlider* slider = child<QSlider>(view, "hSlideAlignmentViewGain");
+    QPushButton* ok = child<QPushButton>(view, "pushButton");
+    QWidget* const focused[] = {&view, slider, ok};
+    for (QWidget* widget : focused)
+        QTest::keyClick(widget, Qt::Key_F11);
     EXPECT_EQ(intsOf(bins), std::vector<int>({1, 2, 0}));
     QTest::keyClick(&view, Qt::Key_Return);
     QTest::keyClick(&view, Qt::Key_A);
     EXPECT_TRUE(view.isVisible()) << "other keys are ignored";
-    QTest::keyClick(&view, Qt::Key_Escape);
+    QTest::keyClick(slider, Qt::Key_Escape);
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(stops.count(), 1);
     EXPECT_EQ(finished.count(), 0) << "never closed through QDialog";
@@ -230,7 +234,7 @@ TEST(AlignmentView, KeysAndOkActOnlyWhileTheViewIsUp)
     view.imageDisplay(true);
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    QTest::mouseClick(child<QPushButton>(view, "pushButton"), Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(stops.count(), 2);
 }
