@@ -81,10 +81,10 @@ int drawnPosition(int id, int ceiling, int rear)
 }
 
 MapError compareWithReference(const double* fitted, const ReferenceMap& reference, int w, int h,
-                              const Point2D32f* marks)
+                              const Point2D32f* marks, int markCount)
 {
     double left = std::numeric_limits<double>::max(), right = -left, top = left, bottom = -left;
-    for (int id = 0; id < 20; ++id) {
+    for (int id = 0; id < markCount; ++id) {
         left = std::min(left, double(marks[id].x));
         right = std::max(right, double(marks[id].x));
         top = std::min(top, double(marks[id].y));

@@ -22,8 +22,8 @@ cv::Mat normalisedCapture(simulator::ModuleCamera& camera, const cv::Mat& patter
 simulator::CameraLook cleanLook();
 
 // How far a fitted camera-to-window model lies from a reference map, in window pixels, over the
-// camera points (every 4th pixel) whose reference lies within the marks' bounding box (span) and
-// within the whole w x h window (screen).
+// camera points (every 4th pixel) whose reference lies within the bounding box of the first
+// markCount marks (span) and within the whole w x h window (screen).
 struct MapError {
     double spanWorst = 0.0, spanRms = 0.0;
     double screenWorst = 0.0, screenRms = 0.0;
@@ -31,7 +31,7 @@ struct MapError {
 // reference(camera, &window) returns false where it has no value.
 using ReferenceMap = std::function<bool(cv::Point2d, cv::Point2d*)>;
 MapError compareWithReference(const double* fitted, const ReferenceMap& reference, int w, int h,
-                              const Point2D32f* marks);
+                              const Point2D32f* marks, int markCount = 20);
 
 // The drawn grid position of mark id k under the mounting (ceiling turns, rear mirrors the ids).
 int drawnPosition(int id, int ceiling, int rear);
