@@ -15,7 +15,7 @@ bool isCapture(const cv::Mat& image)
     return image.rows == ModuleCamera::kHeight && image.cols == ModuleCamera::kWidth && image.type() == CV_8UC1;
 }
 
-} // namespace
+}  // namespace
 
 bool generateResultImages(const cv::Mat& black, const cv::Mat& white, const cv::Mat& pattern, ResultImages* out)
 {
@@ -33,4 +33,4 @@ bool generateResultImages(const cv::Mat& black, const cv::Mat& white, const cv::
     return true;
 }
 
-} // namespace simulator
+}  // namespace simulator

@@ -20,4 +20,4 @@ constexpr double kMinScreenContrast = 16.0;
 // *out alone, when a capture is not 1280 x 720 CV_8UC1. Any thread; keeps nothing.
 bool generateResultImages(const cv::Mat& black, const cv::Mat& white, const cv::Mat& pattern, ResultImages* out);
 
-} // namespace simulator
+}  // namespace simulator

@@ -35,4 +35,4 @@ void setAutoCalParameter(const Point2D32f* corners, int ceiling, int rear, int w
     g_val.bRearScreen = static_cast<uint8_t>(rear);
 }
 
-} // namespace older
+}  // namespace older

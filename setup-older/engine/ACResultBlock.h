@@ -32,14 +32,14 @@ struct ACResultBlock {
     int32_t nCalibIteration2;
     double dblCalibError1;
     double dblCalibError2;
-    int32_t nCalibResult;           // 1 accepted, 0 not
-    cv::Rect sLargestContourRect;   // widened box of the screen area in image 2; zero when none
-    int32_t eResolutionType;        // eResolution of the run; 3 (FHD) picks the FHD reference data
-    uint8_t bCeilingMount;          // mounting flags of the run, kept for the controller
+    int32_t nCalibResult;          // 1 accepted, 0 not
+    cv::Rect sLargestContourRect;  // widened box of the screen area in image 2; zero when none
+    int32_t eResolutionType;       // eResolution of the run; 3 (FHD) picks the FHD reference data
+    uint8_t bCeilingMount;         // mounting flags of the run, kept for the controller
     uint8_t bRearScreen;
 };
 
-extern ACResultBlock g_val;                // process lifetime, zero at start-up
+extern ACResultBlock g_val;               // process lifetime, zero at start-up
 extern CvPointD acWindow[kPatternCount];  // window position of each disc of the run
 // Aspect correction of the run: projector aspect (16/9 FHD, else 1.6) over the window's.
 extern double g_diffRatio;
@@ -55,4 +55,4 @@ void clear_ac_result();
 // window size and mounting flags into g_val.
 void setAutoCalParameter(const Point2D32f* corners, int ceiling, int rear, int width, int height);
 
-} // namespace older
+}  // namespace older

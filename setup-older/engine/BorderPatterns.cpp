@@ -46,8 +46,8 @@ int targetIndex(double X, double Y, bool farCornersOnly)
         if (isCenterPattern(i) || (farCornersOnly && !isFarCornerPattern(i)))
             continue;
         const CvPointD& w = acWindow[i];
-        if (w.x - kMatchDistance < X && X < w.x + kMatchDistance && w.y - kMatchDistance < Y &&
-            Y < w.y + kMatchDistance)
+        if (w.x - kMatchDistance < X && X < w.x + kMatchDistance && w.y - kMatchDistance < Y
+            && Y < w.y + kMatchDistance)
             return i;
     }
     return -1;
@@ -75,7 +75,7 @@ QPointF combined(const QVector<QPointF>& list)
     return list.isEmpty() ? QPointF(0.0, 0.0) : calcAverage(list);
 }
 
-} // namespace
+}  // namespace
 
 void calcProjection(const QPointF* centres)
 {
@@ -111,7 +111,7 @@ void recogBorderPattern(const cv::Mat& pattern, int threshold, bool farCornersOn
     const ForwardMarkerModel model = runModel();
     std::vector<cv::Point> windowContour;
     // The image is already 0 outside the valid region: no mask here.
-    for (const DiscCandidate& c : findDiscCandidates(pattern, threshold, cv::Mat())) {
+    for (const DiscCandidate& c : findDiscCandidates(pattern, threshold)) {
         double X, Y;
         model.map(c.cx, c.cy, &X, &Y);
         const int i = targetIndex(X, Y, farCornersOnly);
@@ -121,9 +121,9 @@ void recogBorderPattern(const cv::Mat& pattern, int threshold, bool farCornersOn
         const cv::Rect box = cv::boundingRect(windowContour);
         const double windowArea = cv::contourArea(windowContour);
         const double areaMinimum = (isFarCornerPattern(i) ? kFarCornerAreaMinimum : kAreaMinimum) * area;
-        if (box.width < kBoxMinimum * diameter || box.width > kBoxMaximum * diameter ||
-            box.height < kBoxMinimum * diameter || box.height > kBoxMaximum * diameter ||
-            windowArea < areaMinimum || windowArea > kAreaMaximum * area)
+        if (box.width < kBoxMinimum * diameter || box.width > kBoxMaximum * diameter
+            || box.height < kBoxMinimum * diameter || box.height > kBoxMaximum * diameter || windowArea < areaMinimum
+            || windowArea > kAreaMaximum * area)
             continue;
         lists[i].append(QPointF(c.cx, c.cy));
     }
@@ -149,4 +149,4 @@ void recogFarCornerPatternAndCombine(const cv::Mat& pattern, QPointF* centres)
     }
 }
 
-} // namespace older
+}  // namespace older

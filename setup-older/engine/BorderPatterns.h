@@ -29,4 +29,4 @@ void recogBorderPatternAndCombine(const cv::Mat& pattern, QPointF* centres);
 // The same for the two far corners only: indices 0 and 3 are replaced, also by (0, 0).
 void recogFarCornerPatternAndCombine(const cv::Mat& pattern, QPointF* centres);
 
-} // namespace older
+}  // namespace older

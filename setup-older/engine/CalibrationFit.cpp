@@ -42,7 +42,7 @@ void storeRun(int iterations, double error)
     g_val.dblCalibError = error;
 }
 
-} // namespace
+}  // namespace
 
 int m_nMatInvertMethod = 1;
 
@@ -176,4 +176,4 @@ bool AC_CallCalcCalibParameter(double* params)
     return accepted;
 }
 
-} // namespace older
+}  // namespace older

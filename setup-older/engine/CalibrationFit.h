@@ -31,4 +31,4 @@ void CalDistortion(int mode);
 // damped matrix cannot be inverted by m_nMatInvertMethod.
 bool CalStepTheta();
 
-} // namespace older
+}  // namespace older

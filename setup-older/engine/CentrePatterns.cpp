@@ -4,6 +4,7 @@
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/engine/MarkerRefinement.h"
 #include "T3SetupCtrl/engine/OrderedBatches.h"
+#include "T3SetupCtrl/engine/t2cvutils.h"
 #include "setup-older/engine/DiscCandidates.h"
 #include "setup-older/engine/PatternGrid.h"
 #include "setup-older/engine/ReferenceData.h"
@@ -31,14 +32,17 @@ bool isZero(const QPointF& p)
     return p.x() == 0.0 && p.y() == 0.0;
 }
 
-} // namespace
+}  // namespace
 
-bool recogCenterPattern(const cv::Mat& pattern, const cv::Mat& screenMask, const cv::Rect& rect, int threshold,
-                        tCenterPattern& out)
+namespace {
+
+// One threshold on the pattern image already masked by the screen: masking before or after the
+// binarisation gives the same binary image, since every threshold is above 0.
+bool centrePass(const cv::Mat& maskedPattern, const cv::Rect& rect, int threshold, tCenterPattern& out)
 {
     out = tCenterPattern();
     QVector<QPointF> lists[kPatternCount];
-    for (const DiscCandidate& c : findDiscCandidates(pattern, threshold, screenMask)) {
+    for (const DiscCandidate& c : findDiscCandidates(maskedPattern, threshold)) {
         const int i = SortPoint_New(rect, c.cx, c.cy);
         if (isCenterPattern(i))
             lists[i].append(QPointF(c.cx, c.cy));
@@ -65,6 +69,21 @@ bool recogCenterPattern(const cv::Mat& pattern, const cv::Mat& screenMask, const
     return false;
 }
 
+cv::Mat masked(const cv::Mat& pattern, const cv::Mat& screenMask)
+{
+    cv::Mat m = pattern.clone();
+    t2cvutils::cvMultiplyImageBin(screenMask, m);
+    return m;
+}
+
+}  // namespace
+
+bool recogCenterPattern(const cv::Mat& pattern, const cv::Mat& screenMask, const cv::Rect& rect, int threshold,
+                        tCenterPattern& out)
+{
+    return centrePass(masked(pattern, screenMask), rect, threshold, out);
+}
+
 bool checkCenterPatternRelativePostion(const QVector<QPointF>* candidates, int mode)
 {
     // The window's aspect differs from the projector's: its content is squeezed along one axis.
@@ -79,8 +98,8 @@ bool checkCenterPatternRelativePostion(const QVector<QPointF>* candidates, int m
             const QPointF& cj = candidates[j].first();
             const QPointF& si = g_ptStdCenterPattern[i];
             const QPointF& sj = g_ptStdCenterPattern[j];
-            if (std::abs((ci.x() - cj.x()) - (si.x() - sj.x()) / sx) > kRelativeTolerance ||
-                std::abs((ci.y() - cj.y()) - (si.y() - sj.y()) / sy) > kRelativeTolerance)
+            if (std::abs((ci.x() - cj.x()) - (si.x() - sj.x()) / sx) > kRelativeTolerance
+                || std::abs((ci.y() - cj.y()) - (si.y() - sj.y()) / sy) > kRelativeTolerance)
                 return false;
         }
     }
@@ -94,12 +113,11 @@ bool recogCenterPatternAndCombine(const cv::Mat& pattern, const cv::Mat& screenM
         bool passed = false;
         tCenterPattern result;
     };
+    const cv::Mat maskedPattern = masked(pattern, screenMask);
     std::vector<tCenterPattern> results;
     runInOrderedBatches<Pass>(
         kThresholdCount,
-        [&](size_t pass, Pass& p) {
-            p.passed = recogCenterPattern(pattern, screenMask, rect, thresholdAt(int(pass)), p.result);
-        },
+        [&](size_t pass, Pass& p) { p.passed = centrePass(maskedPattern, rect, thresholdAt(int(pass)), p.result); },
         [&](size_t, const Pass& p) {
             if (p.passed)
                 results.push_back(p.result);
@@ -159,4 +177,4 @@ void generateValidRegion(const QPointF* centres, cv::Mat& validMask)
     m_psCalibWide->shiftParameters(dx, dy);
 }
 
-} // namespace older
+}  // namespace older

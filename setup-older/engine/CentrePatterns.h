@@ -41,4 +41,4 @@ bool recogCenterPatternAndCombine(const cv::Mat& pattern, const cv::Mat& screenM
 // with fewer nothing is drawn or moved.
 void generateValidRegion(const QPointF* centres, cv::Mat& validMask);
 
-} // namespace older
+}  // namespace older

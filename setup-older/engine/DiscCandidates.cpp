@@ -14,14 +14,12 @@ constexpr int kBoxMaximum = 160;
 constexpr double kAreaMinimum = 200.0;
 constexpr double kAreaMaximum = 20000.0;
 
-} // namespace
+}  // namespace
 
-std::vector<DiscCandidate> findDiscCandidates(const cv::Mat& image, int threshold, const cv::Mat& mask)
+std::vector<DiscCandidate> findDiscCandidates(const cv::Mat& image, int threshold)
 {
     cv::Mat binary;
     cv::threshold(image, binary, threshold, 255.0, cv::THRESH_BINARY);
-    if (!mask.empty())
-        t2cvutils::cvMultiplyImageBin(mask, binary);
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(binary, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
@@ -29,8 +27,7 @@ std::vector<DiscCandidate> findDiscCandidates(const cv::Mat& image, int threshol
     std::vector<DiscCandidate> found;
     for (std::vector<cv::Point>& contour : contours) {
         const cv::Rect box = cv::boundingRect(contour);
-        if (box.width < kBoxMinimum || box.width > kBoxMaximum || box.height < kBoxMinimum ||
-            box.height > kBoxMaximum)
+        if (box.width < kBoxMinimum || box.width > kBoxMaximum || box.height < kBoxMinimum || box.height > kBoxMaximum)
             continue;
         const double area = cv::contourArea(contour);
         if (area < kAreaMinimum || area > kAreaMaximum)
@@ -42,4 +39,4 @@ std::vector<DiscCandidate> findDiscCandidates(const cv::Mat& image, int threshol
     return found;
 }
 
-} // namespace older
+}  // namespace older

@@ -16,7 +16,7 @@ bool isPivot(double value)
     return std::abs(value) >= kPivotTolerance;
 }
 
-} // namespace
+}  // namespace
 
 bool cvmInvert1(const double in[N][N], double out[N][N])
 {
@@ -163,4 +163,4 @@ void cvmMul_(const double a[N][N], const double* b, double* out)
     std::memcpy(out, sum, sizeof(sum));
 }
 
-} // namespace older
+}  // namespace older

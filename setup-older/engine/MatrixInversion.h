@@ -18,7 +18,7 @@ bool cvmInvert3(const double in[kMatrixSize][kMatrixSize], double out[kMatrixSiz
 // LU factorisation in place without pivoting (unit lower triangle below the diagonal).
 bool LU(double a[kMatrixSize][kMatrixSize]);
 // LUP factorisation in place of an n x n matrix held by row pointers: the rows are exchanged
-// through the pointers; p[0..n-1] receives the row order and p[n] counts the exchanges.
+// through the pointers; p[0..n-1] receives the row order and p[n] is n plus the exchanges.
 bool LUPDecompose(double** a, int n, double tolerance, int* p);
 // The inverse from an LUP factorisation, column by column, into the n x n matrix inverse.
 void LUPInvert(double* const* a, const int* p, int n, double** inverse);
@@ -26,4 +26,4 @@ void LUPInvert(double* const* a, const int* p, int n, double** inverse);
 // out = a x b for a 13 x 13 matrix and a 13-vector.
 void cvmMul_(const double a[kMatrixSize][kMatrixSize], const double* b, double* out);
 
-} // namespace older
+}  // namespace older

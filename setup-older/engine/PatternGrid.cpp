@@ -17,7 +17,7 @@ constexpr double adblPercentRangeMinY[kPatternCount] = {0.05, 0.0, 0.0, 0.05, 0.
 constexpr double adblPercentRangeMaxY[kPatternCount] = {0.22, 0.14, 0.14, 0.22, 0.4, 0.3, 0.3, 0.4,
                                                         0.7,  0.7,  0.7,  0.7,  1.0, 1.0, 1.0, 1.0};
 
-} // namespace
+}  // namespace
 
 bool isCenterPattern(int i)
 {
@@ -47,4 +47,4 @@ int SortPoint_New(const cv::Rect& rect, double x, double y)
     return -1;
 }
 
-} // namespace older
+}  // namespace older

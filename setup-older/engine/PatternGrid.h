@@ -13,4 +13,4 @@ bool isFarCornerPattern(int i);
 // index whose box holds it, bounds included); -1 when no box holds it.
 int SortPoint_New(const cv::Rect& rect, double x, double y);
 
-} // namespace older
+}  // namespace older

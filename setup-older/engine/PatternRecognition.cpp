@@ -32,7 +32,7 @@ bool isZero(const QPointF& p)
     return p.x() == 0.0 && p.y() == 0.0;
 }
 
-} // namespace
+}  // namespace
 
 void maskImage(const cv::Mat& mask, cv::Mat& image)
 {
@@ -51,8 +51,7 @@ void PointTweak(CvPointF* points)
     }
 }
 
-bool AC_FindPatternCenter_New(const unsigned char* image1, const unsigned char* image2, CvPointF* org,
-                              CvPointF* twk)
+bool AC_FindPatternCenter_New(const unsigned char* image1, const unsigned char* image2, CvPointF* org, CvPointF* twk)
 {
     // The working images stay for the process; the labelling buffers live for this run only.
     static cv::Mat psPatternResImage(kImageHeight, kImageWidth, CV_8UC1);
@@ -73,7 +72,8 @@ bool AC_FindPatternCenter_New(const unsigned char* image1, const unsigned char* 
 
     QPointF centres[kPatternCount];
     const double projectorAspect = g_val.eResolutionType == RESOLUTION_FHD ? kFhdAspect : kOtherAspect;
-    g_diffRatio = projectorAspect / (static_cast<double>(g_val.nScreenWidth) / static_cast<double>(g_val.nScreenHeight));
+    g_diffRatio =
+        projectorAspect / (static_cast<double>(g_val.nScreenWidth) / static_cast<double>(g_val.nScreenHeight));
     if (!recogCenterPatternAndCombine(psPatternResImage, psScreenResImage, rect, centres))
         return fail();
 
@@ -131,4 +131,4 @@ void AC_CallFindPatternCenter(const unsigned char* image1, const unsigned char* 
     std::copy(std::begin(twk), std::end(twk), g_val.asCenterOfPatternsTwk);
 }
 
-} // namespace older
+}  // namespace older

@@ -18,12 +18,11 @@ namespace older {
 void AC_CallFindPatternCenter(const unsigned char* image1, const unsigned char* image2);
 // The stages of one run on the run objects: true with org[16] and twk[16] written when 12 or
 // more discs were found; false with both untouched otherwise.
-bool AC_FindPatternCenter_New(const unsigned char* image1, const unsigned char* image2, CvPointF* org,
-                              CvPointF* twk);
+bool AC_FindPatternCenter_New(const unsigned char* image1, const unsigned char* image2, CvPointF* org, CvPointF* twk);
 // Sets to 0 every pixel of image whose mask pixel is 0 (both 1280 x 720 8-bit).
 void maskImage(const cv::Mat& mask, cv::Mat& image);
 // Adds the point offsets of the run's resolution to every found centre of points[16] in place;
 // missing ones (x or y not above 3) stay as they are.
 void PointTweak(CvPointF* points);
 
-} // namespace older
+}  // namespace older

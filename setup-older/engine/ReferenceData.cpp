@@ -9,6 +9,7 @@ namespace older {
 
 namespace {
 
+// clang-format off
 // Point offsets, camera pixels; both resolutions share the X offsets.
 constexpr double kTweakX[kPatternCount] = {-1.7, -0.3, 0.5, 2.5, -2.2, -0.6, 1.0, 3.3,
                                            -3.0, -0.7, 1.0, 3.9, -3.6, -0.4, 2.0, 4.4};
@@ -36,8 +37,9 @@ const ResolutionReference kWxga{
     kTweakX,
     kTweakYWxga,
 };
+// clang-format on
 
-} // namespace
+}  // namespace
 
 std::vector<std::vector<cv::Point>> g_vStdValidRegion;
 QPointF g_ptStdCenterPattern[kPatternCount];
@@ -56,4 +58,4 @@ void setReferenceData(int resolutionType)
         g_ptStdCenterPattern[i] = ref.centres[i];
 }
 
-} // namespace older
+}  // namespace older

@@ -35,4 +35,4 @@ extern QPointF g_ptStdCenterPattern[kPatternCount];
 // Sets both from the resolution type. GUI thread.
 void setReferenceData(int resolutionType);
 
-} // namespace older
+}  // namespace older

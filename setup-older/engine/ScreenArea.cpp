@@ -16,11 +16,13 @@ constexpr int kScreenMargin = 5;
 // Every pixel is pushed at most once, as two entries (x and y).
 constexpr int kStackCapacity = 2 * kImagePixels;
 
-} // namespace
+}  // namespace
 
 ScreenAreaFinder::ScreenAreaFinder()
-    : m_labels(kImagePixels), m_areas(kImagePixels), m_boxes(4 * size_t(kImagePixels)),
-      m_stack(kStackCapacity)
+    : m_labels(kImagePixels)
+    , m_areas(kImagePixels)
+    , m_boxes(4 * size_t(kImagePixels))
+    , m_stack(kStackCapacity)
 {
 }
 
@@ -142,4 +144,4 @@ bool ScreenAreaFinder::FindLargestContour(const unsigned char* image2, unsigned 
     return true;
 }
 
-} // namespace older
+}  // namespace older

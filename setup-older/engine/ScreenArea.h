@@ -40,11 +40,11 @@ public:
     bool stack_isfull() const;
 
 private:
-    std::vector<int> m_labels;   // one label per pixel
-    std::vector<int> m_areas;  // pixel count per label
-    std::vector<int> m_boxes;  // min x, min y, max x, max y per label
-    std::vector<int> m_stack;       // at most two entries per pixel
-    int m_stackTop = -1;             // index of the top entry; -1 = empty
+    std::vector<int> m_labels;  // one label per pixel
+    std::vector<int> m_areas;   // pixel count per label
+    std::vector<int> m_boxes;   // min x, min y, max x, max y per label
+    std::vector<int> m_stack;   // at most two entries per pixel
+    int m_stackTop = -1;        // index of the top entry; -1 = empty
 };
 
-} // namespace older
+}  // namespace older

@@ -21,7 +21,7 @@ bool is16x10(int w, int h)
     return w * 800 == h * 1280;
 }
 
-} // namespace
+}  // namespace
 
 double getCalPatternMargin(int w, int h, bool autoLayout, eDeviceType type)
 {
@@ -97,4 +97,4 @@ void OnDrawPattern(QPainter& painter, int w, int h, const Point2D32f* marks, eDe
     painter.restore();
 }
 
-} // namespace older
+}  // namespace older

@@ -25,4 +25,4 @@ void InitialCalibration(int w, int h, bool autoLayout, eDeviceType type, Point2D
 // only. Rear projection does not change it. Leaves the painter's state as it was.
 void OnDrawPattern(QPainter& painter, int w, int h, const Point2D32f* marks, eDeviceType type, int ceiling);
 
-} // namespace older
+}  // namespace older

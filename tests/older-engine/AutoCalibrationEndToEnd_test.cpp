@@ -135,4 +135,4 @@ TEST(OlderAutoCalibrationEndToEnd, FitsTheTrueCameraMap)
     }
 }
 
-} // namespace
+}  // namespace

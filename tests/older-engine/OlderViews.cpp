@@ -39,14 +39,14 @@ simulator::CameraModel projectorView(int resolution, const simulator::RadialLens
     for (int i : older::kCentrePatterns)
         centroid += cv::Point2d(ref.centres[i].x(), ref.centres[i].y()) / 6.0;
     const double a = pose.rotation * M_PI / 180.0;
-    const simulator::CameraModel radial(
-        {1, 0, 0, 0, 1, 0, 0, 0, lens.cx, lens.cy, lens.k1, lens.k2, lens.k3});
+    const simulator::CameraModel radial({1, 0, 0, 0, 1, 0, 0, 0, lens.cx, lens.cy, lens.k1, lens.k2, lens.k3});
     std::vector<cv::Point2d> corrected, window;
     for (int i : older::kCentrePatterns) {
         const cv::Point2d d = cv::Point2d(ref.centres[i].x(), ref.centres[i].y()) - centroid;
-        const cv::Point2d seen = centroid + pose.scale * cv::Point2d(std::cos(a) * d.x - std::sin(a) * d.y,
-                                                                     std::sin(a) * d.x + std::cos(a) * d.y) +
-                                 cv::Point2d(pose.dx, pose.dy);
+        const cv::Point2d seen =
+            centroid
+            + pose.scale * cv::Point2d(std::cos(a) * d.x - std::sin(a) * d.y, std::sin(a) * d.x + std::cos(a) * d.y)
+            + cv::Point2d(pose.dx, pose.dy);
         corrected.push_back(radial.correct(seen));
         window.emplace_back(marks[i].x, marks[i].y);
     }
@@ -54,8 +54,8 @@ simulator::CameraModel projectorView(int resolution, const simulator::RadialLens
     const double s = h.at<double>(2, 2);
     return simulator::CameraModel({h.at<double>(0, 0) / s, h.at<double>(0, 1) / s, h.at<double>(0, 2) / s,
                                    h.at<double>(1, 0) / s, h.at<double>(1, 1) / s, h.at<double>(1, 2) / s,
-                                   h.at<double>(2, 0) / s, h.at<double>(2, 1) / s, lens.cx, lens.cy, lens.k1,
-                                   lens.k2, lens.k3});
+                                   h.at<double>(2, 0) / s, h.at<double>(2, 1) / s, lens.cx, lens.cy, lens.k1, lens.k2,
+                                   lens.k3});
 }
 
 simulator::CameraModel windowView(const simulator::CameraModel& projector, int resolution, int w, int h)
@@ -89,9 +89,9 @@ cv::Point2d discCentroid(const simulator::CameraModel& truth, const cv::Mat& sce
 {
     // The drawn disc: its dark pixels near the centre.
     constexpr int kReach = 120;  // window pixels, beyond the largest disc
-    const cv::Rect box = cv::Rect(cv::Point(int(centre.x) - kReach, int(centre.y) - kReach),
-                                  cv::Size(2 * kReach, 2 * kReach)) &
-                         cv::Rect(0, 0, scene.cols, scene.rows);
+    const cv::Rect box =
+        cv::Rect(cv::Point(int(centre.x) - kReach, int(centre.y) - kReach), cv::Size(2 * kReach, 2 * kReach))
+        & cv::Rect(0, 0, scene.cols, scene.rows);
     double count = 0.0;
     cv::Point2d sum(0.0, 0.0);
     for (int y = box.y; y < box.br().y; ++y) {
@@ -161,4 +161,4 @@ simulator::ResultImages resultImages(simulator::ModuleCamera& camera, const cv::
     return images;
 }
 
-} // namespace older_views
+}  // namespace older_views

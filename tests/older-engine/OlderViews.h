@@ -54,4 +54,4 @@ int drawnEntry(int i, int ceiling, int rear);
 // as the simulated older module prepares them.
 simulator::ResultImages resultImages(simulator::ModuleCamera& camera, const cv::Mat& scene);
 
-} // namespace older_views
+}  // namespace older_views
