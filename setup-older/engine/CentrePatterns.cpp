@@ -32,10 +32,6 @@ bool isZero(const QPointF& p)
     return p.x() == 0.0 && p.y() == 0.0;
 }
 
-}  // namespace
-
-namespace {
-
 // One threshold on the pattern image already masked by the screen: masking before or after the
 // binarisation gives the same binary image, since every threshold is above 0.
 bool centrePass(const cv::Mat& maskedPattern, const cv::Rect& rect, int threshold, tCenterPattern& out)

@@ -84,14 +84,15 @@ TEST(OlderCalibrationFit, RecoversExactPairs)
 
 namespace {
 
-// Targets moved at random by up to amplitude window pixels: the two runs end at different errors.
+// Targets moved at random by up to amplitude window pixels: the two runs end at different errors,
+// either one the lower (with 10 px run 1 often is; which one depends on the last bits of the
+// arithmetic, so the rule is checked whichever way it goes).
 struct Noisy {
     int view;
     int seed;
     double amplitude;
-    bool run1Better;
 };
-const Noisy kNoisy[] = {{0, 1, 3.0, false}, {1, 1, 3.0, false}, {0, 5, 10.0, true}, {1, 13, 10.0, true}};
+const Noisy kNoisy[] = {{0, 1, 3.0}, {1, 1, 3.0}, {0, 5, 10.0}, {0, 13, 10.0}, {1, 13, 10.0}, {1, 18, 10.0}};
 
 }  // namespace
 
@@ -105,10 +106,10 @@ TEST(OlderCalibrationFit, KeepsTheBetterRun)
             w += CvPointD(rng.uniform(-c.amplitude, c.amplitude), rng.uniform(-c.amplitude, c.amplitude));
         double params[kCalibParamCount];
         ASSERT_TRUE(older::AC_CalcCalibParameter(16, p.camera, p.window, params, 3));
-        ASSERT_EQ(older::g_val.dblCalibError2 > older::g_val.dblCalibError1, c.run1Better);
-        EXPECT_EQ(older::g_val.dblCalibError, c.run1Better ? older::g_val.dblCalibError1 : older::g_val.dblCalibError2);
-        EXPECT_EQ(older::g_val.nCalibIteration,
-                  c.run1Better ? older::g_val.nCalibIteration1 : older::g_val.nCalibIteration2);
+        ASSERT_NE(older::g_val.dblCalibError1, older::g_val.dblCalibError2);
+        const bool run1 = older::g_val.dblCalibError2 > older::g_val.dblCalibError1;
+        EXPECT_EQ(older::g_val.dblCalibError, run1 ? older::g_val.dblCalibError1 : older::g_val.dblCalibError2);
+        EXPECT_EQ(older::g_val.nCalibIteration, run1 ? older::g_val.nCalibIteration1 : older::g_val.nCalibIteration2);
         // The parameters handed out are the kept run's: they give its error.
         CalibrationWide check;
         check.m_nRealCornerCount = older::kPatternCount;
