@@ -4,6 +4,7 @@
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/engine/MarkerRefinement.h"
+#include "T3SetupCtrl/engine/NoiseSpecks.h"
 #include "T3SetupCtrl/engine/OrderedBatches.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 #include "T3SetupCtrl/link/T2Utils.h"
@@ -39,49 +40,7 @@ std::atomic<int> VALID_CIRCLE_HEIGHT_MINIMUM{24};
 
 int activeMarkCount() { return std::clamp(MAX_CORNERS_WIDE_AC, 0, kMaxMarks); }
 
-// Specks of sensor noise, camera pixels: a component this small on both axes has only contours
-// far below the camera test's 20 px minimum.
-constexpr int kSpeckSize = 12;
-
-// Sets to `value` every component of `mask` (8-connected bright or 4-connected dark, as the
-// contour finder sees them) whose bounding box is at most kSpeckSize on both axes; dark ones
-// only when they are holes (not touching the image's edge).
-void clearSpecks(cv::Mat& binary, const cv::Mat& mask, int connectivity, bool holesOnly, uchar value)
-{
-    cv::Mat labels, stats, centroids;
-    const int n = cv::connectedComponentsWithStats(mask, labels, stats, centroids, connectivity, CV_32S);
-    std::vector<uchar> speck(static_cast<size_t>(n), 0);
-    bool any = false;
-    for (int i = 1; i < n; ++i) {
-        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
-        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
-        const bool touchesEdge = x == 0 || y == 0 || x + w == binary.cols || y + h == binary.rows;
-        speck[i] = w <= kSpeckSize && h <= kSpeckSize && !(holesOnly && touchesEdge);
-        any = any || speck[i];
-    }
-    if (!any)
-        return;
-    for (int r = 0; r < binary.rows; ++r) {
-        const int* label = labels.ptr<int>(r);
-        uchar* out = binary.ptr<uchar>(r);
-        for (int c = 0; c < binary.cols; ++c)
-            if (speck[label[c]])
-                out[c] = value;
-    }
-}
-
 } // namespace
-
-// Why no other contour changes: a bright speck is no 8-neighbour of another bright component,
-// and a dark hole is no 4-neighbour of another dark region, so the border that the contour
-// finder traces around every remaining region meets the same pixels in the same order.
-void dropNoiseSpecks(cv::Mat& binary)
-{
-    clearSpecks(binary, binary, 8, false, 0);
-    cv::Mat dark;
-    cv::bitwise_not(binary, dark);
-    clearSpecks(binary, dark, 4, true, 255);
-}
 
 CircleWindowBounds CircleWindowBounds::forWindow(int width, int height)
 {

@@ -36,12 +36,6 @@ bool passesCircleCameraTest(const cv::Rect& box, double area);
 // high can only become id 1, 2 or 3. -1 when none matches.
 int matchCircleId(double sx, double sy, int cameraHeight, int lens);
 
-// Clears the noise specks of a two-level image (0 / 255): bright 8-connected components and dark
-// 4-connected holes at most 12 x 12 pixels. Every other contour that cv::findContours gives
-// (RETR_CCOMP, CHAIN_APPROX_SIMPLE) keeps its points and its place in the order, so a pass skips
-// the tens of thousands of speck contours of a noisy capture and finds the same circles.
-void dropNoiseSpecks(cv::Mat& binary);
-
 // One threshold's pass: appends the refined centre (camera pixels) of each recognised circle to
 // lists[id]. rect's top-left is subtracted after the radial part. Bounds come from the window
 // size of this run (szScreenResolution). Reads the run globals only, so passes with their own

@@ -101,11 +101,13 @@ std::vector<cv::Point> markerOutline(const cv::Mat& image, MarkerImage kind, con
     return outline;
 }
 
-std::vector<Marker> MarkerDetector::detect(const cv::Mat& image, MarkerImage kind) const
+void MarkerDetector::detectSquares(const cv::Mat& image, MarkerImage kind,
+                                   std::vector<std::vector<cv::Point2f>>& corners, std::vector<int>& ids)
 {
-    std::vector<Marker> markers;
+    corners.clear();
+    ids.clear();
     if (image.empty() || image.type() != CV_8UC1)
-        return markers;
+        return;
 
     // The dictionary is immutable once built; the function-local static makes that once per process.
     static const cv::Ptr<cv::aruco::Dictionary> dictionary =
@@ -117,11 +119,16 @@ std::vector<Marker> MarkerDetector::detect(const cv::Mat& image, MarkerImage kin
         parameters->adaptiveThreshWinSizeMin = kTwoLevelWindow;
         parameters->adaptiveThreshWinSizeMax = kTwoLevelWindow;
     }
+    cv::aruco::detectMarkers(image, dictionary, corners, ids, parameters);
+}
 
+std::vector<Marker> MarkerDetector::detect(const cv::Mat& image, MarkerImage kind) const
+{
     std::vector<std::vector<cv::Point2f>> corners;
     std::vector<int> ids;
-    cv::aruco::detectMarkers(image, dictionary, corners, ids, parameters);
+    detectSquares(image, kind, corners, ids);
 
+    std::vector<Marker> markers;
     markers.reserve(ids.size());
     for (size_t i = 0; i < ids.size(); ++i) {
         Marker m;

@@ -39,4 +39,9 @@ public:
     // Any thread: the work stays inside the call, which returns only when the library's detection
     // has ended; nothing is shared between calls.
     std::vector<Marker> detect(const cv::Mat& image, MarkerImage kind = MarkerImage::Grey) const;
+
+    // The library's detection alone, with the parameters detect() gives it: the corners and ids
+    // of every square found, no outlines. Empty for an empty or non-8-bit image. Any thread.
+    static void detectSquares(const cv::Mat& image, MarkerImage kind, std::vector<std::vector<cv::Point2f>>& corners,
+                              std::vector<int>& ids);
 };

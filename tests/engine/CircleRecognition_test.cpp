@@ -94,42 +94,6 @@ TEST_F(CircleRecognitionTest, FindsEveryCircleAfterTheWindowSizeChanges)
     }
 }
 
-TEST_F(CircleRecognitionTest, DroppingNoiseSpecksKeepsEveryOtherContour)
-{
-    // A noisy capture of the wide lens: the dark room around the screen normalises to random
-    // levels, tens of thousands of specks under every threshold.
-    simulator::CameraModel truth;
-    ASSERT_TRUE(simulator::CameraModel::fromCorners(simulator::CameraModel::lensPreset(LENS_3, 10),
-                                                    {{{250, 140}, {1030, 135}, {1090, 600}, {190, 605}}}, 1280, 800,
-                                                    &truth));
-    simulator::CameraLook look;
-    look.noiseSigma = 3.0;
-    simulator::ModuleCamera camera(truth, look);
-    Point2D32f marks[kMaxMarks];
-    const cv::Mat image = normalisedCapture(camera, drawWindowPattern(1280, 800, 0, 0, marks));
-    // Larger than any speck contour (a 12 px hole has a 14 px border), below the camera test.
-    const auto largeContours = [](const cv::Mat& binary) {
-        std::vector<std::vector<cv::Point>> all, large;
-        std::vector<cv::Vec4i> hierarchy;
-        cv::findContours(binary, all, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE);
-        for (const auto& c : all) {
-            const cv::Rect r = cv::boundingRect(c);
-            if (r.width >= 15 && r.height >= 15)
-                large.push_back(c);
-        }
-        return std::make_pair(all.size(), large);
-    };
-    for (int t : {1, 6, 40, 127, 200, 249, 254}) {
-        cv::Mat binary;
-        cv::threshold(image, binary, t, 255.0, cv::THRESH_BINARY);
-        const auto before = largeContours(binary);
-        dropNoiseSpecks(binary);
-        const auto after = largeContours(binary);
-        EXPECT_EQ(after.second, before.second) << "threshold " << t;
-        EXPECT_LT(after.first, before.first / 10 + 200) << "threshold " << t;
-    }
-}
-
 TEST_F(CircleRecognitionTest, WindowBoundsFollowTheDrawnCircle)
 {
     const CircleWindowBounds b = CircleWindowBounds::forWindow(1920, 1080);
