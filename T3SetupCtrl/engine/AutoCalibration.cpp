@@ -3,15 +3,18 @@
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/Calibration.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/engine/CircleRecognition.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/engine/MarkerRefinement.h"
 #include "T3SetupCtrl/engine/PointOffsetTables.h"
+#include "T3SetupCtrl/engine/TaskPool.h"
 
 #include <QPointF>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -98,17 +101,34 @@ bool processAutoCalibration(const cv::Mat& image, CvPointF* org, CvPointF* twk, 
     std::copy(acWindow, acWindow + marks, WindowPoint);
     szScreenResolution = ScreenResolution{g_val.nScreenWidth, g_val.nScreenHeight};
 
+    // The marker search, the homography, the marker refinement and the circle search, as one
+    // after the other: each search takes its passes in threshold order within its own budget.
+    // The image work of both searches runs side by side in one pool (a circle pass's binarisation
+    // and contours need no homography); the model work of the refinement and the circle passes
+    // follows in a second run once the homography is known.
+    std::vector<int> thresholds;
+    selectThresholdUsingHistogram(image, thresholds, true);
+    MarkerSearch markerSearch(image, thresholds);
+    CircleSearch circleSearch(image, std::move(thresholds));
+    TaskPool pool;
+    markerSearch.addTo(pool);
+    circleSearch.addImageWorkTo(pool);
+    pool.run();
+
     QPointF markerCentres[kMaxMarks];
     std::vector<Marker> perIdMarkers[kMaxMarks];
-    recogMarkerAndCombine(image, markerCentres, perIdMarkers);
-
+    markerSearch.combine(markerCentres, perIdMarkers);
     if (!calcProjection(image, markerCentres, projection, image))
         return false;
 
+    MarkerCentreRefinement refinement(perIdMarkers);
+    circleSearch.addModelWorkTo(pool);
+    refinement.addTo(pool);
+    pool.run();
     QPointF tweaked[kMaxMarks];
-    tweakMarkerCenter(perIdMarkers, tweaked);
+    refinement.average(tweaked);
     QPointF circles[kMaxMarks];
-    recogCircularPatternAndCombine(image, circles);
+    circleSearch.combine(circles);
 
     for (int id = 0; id < marks; ++id) {
         const QPointF c = isValidMarkerID(id) ? tweaked[id] : circles[id];

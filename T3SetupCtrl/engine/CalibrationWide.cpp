@@ -1,8 +1,7 @@
 #include "T3SetupCtrl/engine/CalibrationWide.h"
 
+#include "T3SetupCtrl/engine/BudgetClock.h"
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
-
-#include <QElapsedTimer>
 
 #include <opencv2/core.hpp>
 
@@ -22,6 +21,7 @@ static_assert(sizeof(CalibParams) == kCalibParamCount * sizeof(double), "CalibPa
 
 // Wall-time budget of one fit run in milliseconds: the fit holds the GUI thread, six runs at most.
 constexpr qint64 kFitBudgetMs = 2000;
+constexpr qint64 kNsPerMs = 1000000;
 // Successful steps after which a fit ends even if it keeps improving.
 constexpr int kMaxIterations = 4097;
 // Damping at the start of a fit and after every step that lowered the error at once.
@@ -238,8 +238,8 @@ int CalibrationWide::CalDistortion(bool, bool, int mode, const double* start)
     setParameters(start);
     CalDistortionUP();
     double e = CalDistortionSSE();
-    QElapsedTimer timer;
-    timer.start();
+    const BudgetClock& clock = budgetClock();
+    const qint64 startNs = clock.nowNs();
     int k = 0;
     bool raised = false;
 
@@ -261,7 +261,8 @@ int CalibrationWide::CalDistortion(bool, bool, int mode, const double* start)
             return finish(k, prev);
         e = attempt();
         for (;;) {
-            if (timer.elapsed() > kFitBudgetMs)
+            // Whole milliseconds, as a millisecond timer reads them.
+            if ((clock.nowNs() - startNs) / kNsPerMs > kFitBudgetMs)
                 return finish(k, e);
             // An error that is not a number counts as lower here, and then leaves the damping as
             // it is below.

@@ -5,17 +5,16 @@
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/engine/MarkerRefinement.h"
 #include "T3SetupCtrl/engine/NoiseSpecks.h"
-#include "T3SetupCtrl/engine/OrderedBatches.h"
+#include "T3SetupCtrl/engine/TaskPool.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 #include "T3SetupCtrl/link/T2Utils.h"
-
-#include <QElapsedTimer>
 
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,12 +29,12 @@ constexpr double kCameraAreaMaximum = 20000.0;
 constexpr int kLens3HeightMinimum = 20;
 // A blob goes to a circle id predicted within this distance on each axis, window pixels.
 constexpr double kMatchDistance = 50.0;
-// Budget of the threshold loop, milliseconds, tested after each threshold.
+// Wall clock of the threshold passes, ms: what one pass after the other may spend on them.
 constexpr qint64 kSearchBudgetMs = 5000;
 constexpr double kPi = 3.141592653589793;
 
 // Process-wide: once a lens-3 run has examined a contour, every later run examines 20 px blobs.
-// Atomic because the passes of one search run side by side.
+// Atomic because the passes of one search read it side by side; written on the GUI thread.
 std::atomic<int> VALID_CIRCLE_HEIGHT_MINIMUM{24};
 
 int activeMarkCount() { return std::clamp(MAX_CORNERS_WIDE_AC, 0, kMaxMarks); }
@@ -66,9 +65,13 @@ int circleHeightMinimum() { return VALID_CIRCLE_HEIGHT_MINIMUM; }
 
 bool passesCircleCameraTest(const cv::Rect& box, double area)
 {
-    return box.width >= kCameraBoxMinimum && box.width <= kCameraBoxMaximum &&
-           box.height >= VALID_CIRCLE_HEIGHT_MINIMUM && box.height <= kCameraBoxMaximum &&
-           area >= kCameraAreaMinimum && area <= kCameraAreaMaximum;
+    return passesCircleCameraTest(box, area, VALID_CIRCLE_HEIGHT_MINIMUM);
+}
+
+bool passesCircleCameraTest(const cv::Rect& box, double area, int heightMinimum)
+{
+    return box.width >= kCameraBoxMinimum && box.width <= kCameraBoxMaximum && box.height >= heightMinimum &&
+           box.height <= kCameraBoxMaximum && area >= kCameraAreaMinimum && area <= kCameraAreaMaximum;
 }
 
 int matchCircleId(double sx, double sy, int cameraHeight, int lens)
@@ -87,43 +90,51 @@ int matchCircleId(double sx, double sy, int cameraHeight, int lens)
     return -1;
 }
 
-void recogCircularPattern(const cv::Mat& image, int threshold, const QRect& rect, QVector<QPointF>* lists)
-{
-    // Taken from this run's window, so that a change of screen size between two calibrations
-    // gives the new size of the drawn circles.
-    const CircleWindowBounds bounds =
-        CircleWindowBounds::forWindow(szScreenResolution.width, szScreenResolution.height);
-    const int lens = g_val.eLensType;
+namespace {
 
+// The image half of one pass: the contours of the image binarised at t, without its noise specks,
+// that pass the camera test, in the contour finder's order. Returns whether the pass lowers the
+// height minimum: a lens-3 pass whose binarisation has a contour, which it then already tests
+// with the lowered minimum. Any thread.
+bool findCircleBlobs(const cv::Mat& image, int threshold, int lens, std::vector<CircleSearch::Blob>& blobs)
+{
     cv::Mat binary;
     cv::threshold(image, binary, threshold, 255.0, cv::THRESH_BINARY);
     // Examining any contour in a lens-3 run lowers the minimum, also a speck's dropped below; an
     // image with a bright pixel has at least one contour.
-    if (lens == LENS_3 && cv::countNonZero(binary) > 0)
-        VALID_CIRCLE_HEIGHT_MINIMUM = kLens3HeightMinimum;
+    const bool lowers = lens == LENS_3 && cv::countNonZero(binary) > 0;
+    const int heightMinimum = lowers ? kLens3HeightMinimum : VALID_CIRCLE_HEIGHT_MINIMUM.load();
     dropNoiseSpecks(binary);
     std::vector<std::vector<cv::Point>> contours;
     std::vector<cv::Vec4i> hierarchy;
     cv::findContours(binary, contours, hierarchy, cv::RETR_CCOMP, cv::CHAIN_APPROX_SIMPLE, cv::Point(0, 0));
-
-    const ForwardMarkerModel model = ForwardMarkerModel::fromRunObjects(rect);
-    std::vector<cv::Point> windowContour;
-    for (const std::vector<cv::Point>& contour : contours) {
+    for (std::vector<cv::Point>& contour : contours) {
         const cv::Rect box = cv::boundingRect(contour);
-        if (!passesCircleCameraTest(box, cv::contourArea(contour)))
-            continue;
+        if (passesCircleCameraTest(box, cv::contourArea(contour), heightMinimum))
+            blobs.push_back(CircleSearch::Blob{std::move(contour), box});
+    }
+    return lowers;
+}
 
+// The model half of one pass: carries each blob into the window, tests it there and appends the
+// refined centre to the list of its circle id. Reads WindowPoint and MAX_CORNERS_WIDE_AC; any
+// thread while nothing writes them.
+void recogCircleBlobs(const std::vector<CircleSearch::Blob>& blobs, const ForwardMarkerModel& model,
+                      const CircleWindowBounds& bounds, int lens, const QRect& rect, QVector<QPointF>* lists)
+{
+    std::vector<cv::Point> windowContour;
+    for (const CircleSearch::Blob& blob : blobs) {
         double cx, cy;
-        t2cvutils::FindCenterOfContour(contour, &cx, &cy);
+        t2cvutils::FindCenterOfContour(blob.contour, &cx, &cy);
         double sx, sy;
         model.map(cx, cy, &sx, &sy);
 
-        mapContourToWindow(model, contour, windowContour);
+        mapContourToWindow(model, blob.contour, windowContour);
         const cv::Rect windowBox = cv::boundingRect(windowContour);
         if (!bounds.accepts(windowBox.width, windowBox.height, cv::contourArea(windowContour)))
             continue;
 
-        const int id = matchCircleId(sx, sy, box.height, lens);
+        const int id = matchCircleId(sx, sy, blob.box.height, lens);
         if (id < 0)
             continue;
 
@@ -135,27 +146,81 @@ void recogCircularPattern(const cv::Mat& image, int threshold, const QRect& rect
     }
 }
 
+// Taken from this run's window, so that a change of screen size between two calibrations gives
+// the new size of the drawn circles.
+CircleWindowBounds runBounds()
+{
+    return CircleWindowBounds::forWindow(szScreenResolution.width, szScreenResolution.height);
+}
+
+} // namespace
+
+void recogCircularPattern(const cv::Mat& image, int threshold, const QRect& rect, QVector<QPointF>* lists)
+{
+    const int lens = g_val.eLensType;
+    std::vector<CircleSearch::Blob> blobs;
+    if (findCircleBlobs(image, threshold, lens, blobs))
+        VALID_CIRCLE_HEIGHT_MINIMUM = kLens3HeightMinimum;
+    recogCircleBlobs(blobs, ForwardMarkerModel::fromRunObjects(rect), runBounds(), lens, rect, lists);
+}
+
 void recogCircularPatternAndCombine(const cv::Mat& image, QPointF* centres)
 {
     std::vector<int> thresholds;
     selectThresholdUsingHistogram(image, thresholds, true);
+    CircleSearch search(image, std::move(thresholds));
+    TaskPool pool;
+    search.addImageWorkTo(pool);
+    pool.run();
+    search.addModelWorkTo(pool);
+    pool.run();
+    search.combine(centres);
+}
 
-    // The passes are independent: a batch of them runs at once, each into its own lists; the lists
-    // are appended in threshold order and the budget is tested after each, so the candidates and
-    // their order are those of one pass after the other.
-    using PassLists = std::array<QVector<QPointF>, kMaxMarks>;
-    QVector<QPointF> lists[kMaxMarks];
-    QElapsedTimer timer;
-    timer.start();
-    runInOrderedBatches<PassLists>(
-        thresholds.size(),
-        [&](size_t i, PassLists& found) { recogCircularPattern(image, thresholds[i], QRect(), found.data()); },
-        [&](size_t, const PassLists& found) {
-            for (int id = 0; id < kMaxMarks; ++id)
-                lists[id] += found[id];
-            return timer.elapsed() <= kSearchBudgetMs;
+CircleSearch::CircleSearch(const cv::Mat& image, std::vector<int> thresholds)
+    : m_image(image)
+    , m_thresholds(std::move(thresholds))
+    , m_lens(g_val.eLensType)
+    , m_budget(m_thresholds.size(), kSearchBudgetMs)
+    , m_passes(m_thresholds.size())
+{
+}
+
+void CircleSearch::addImageWorkTo(TaskPool& pool)
+{
+    for (size_t i = 0; i < m_passes.size(); ++i) {
+        pool.addPass(m_budget, i, [this, i] {
+            Pass& pass = m_passes[i];
+            pass.lowersHeightMinimum = findCircleBlobs(m_image, m_thresholds[i], m_lens, pass.blobs);
         });
+    }
+}
 
+void CircleSearch::addModelWorkTo(TaskPool& pool)
+{
+    // The circle search passes an empty rectangle: nothing is subtracted after the radial part.
+    const QRect rect;
+    const ForwardMarkerModel model = ForwardMarkerModel::fromRunObjects(rect);
+    const CircleWindowBounds bounds = runBounds();
+    for (size_t i = 0; i < m_passes.size(); ++i) {
+        pool.addPass(m_budget, i, [this, i, model, bounds, rect] {
+            Pass& pass = m_passes[i];
+            recogCircleBlobs(pass.blobs, model, bounds, m_lens, rect, pass.found.data());
+        });
+    }
+}
+
+void CircleSearch::combine(QPointF* centres) const
+{
+    QVector<QPointF> lists[kMaxMarks];
+    const size_t taken = m_budget.passesTaken();
+    for (size_t i = 0; i < taken; ++i) {
+        const Pass& pass = m_passes[i];
+        if (pass.lowersHeightMinimum)
+            VALID_CIRCLE_HEIGHT_MINIMUM = kLens3HeightMinimum;
+        for (int id = 0; id < kMaxMarks; ++id)
+            lists[id] += pass.found[id];
+    }
     for (int id = 0; id < activeMarkCount(); ++id)
         centres[id] = lists[id].isEmpty() ? QPointF(0.0, 0.0) : calcAverage(lists[id]);
 }

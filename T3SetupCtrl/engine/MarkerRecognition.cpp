@@ -1,21 +1,21 @@
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
-#include "T3SetupCtrl/engine/OrderedBatches.h"
+#include "T3SetupCtrl/engine/TaskPool.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 #include "T3SetupCtrl/link/T3Types.h"
-
-#include <QElapsedTimer>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
-constexpr int kMarkerSearchBudgetMs = 5000;  // wall clock for the threshold passes, read after each
+// Wall clock of the threshold passes, ms: what one pass after the other may spend on them.
+constexpr qint64 kMarkerSearchBudgetMs = 5000;
 
 // Cell tables of the nine markers, 6 x 6 row by row from the top, 1 = dark cell, 0 = light cell.
 // A dark ring around the TAG16h5 code of the marker's number; inside, a light cell is a 1 bit,
@@ -152,24 +152,38 @@ void recogMarker(const cv::Mat& image, int threshold, std::vector<Marker>& marke
 
 void recogMarkerAndCombine(const cv::Mat& image, QPointF* centres, std::vector<Marker>* perId)
 {
-    std::vector<Marker> list;
-    recogMarker(image, -1, list);
-    appendValid(list, perId);
+    std::vector<int> thresholds;
+    selectThresholdUsingHistogram(image, thresholds, true);
+    MarkerSearch search(image, std::move(thresholds));
+    TaskPool pool;
+    search.addTo(pool);
+    pool.run();
+    search.combine(centres, perId);
+}
 
-    std::vector<int> candidates;
-    selectThresholdUsingHistogram(image, candidates, true);
+MarkerSearch::MarkerSearch(const cv::Mat& image, std::vector<int> thresholds)
+    : m_image(image)
+    , m_thresholds(std::move(thresholds))
+    , m_budget(m_thresholds.size(), kMarkerSearchBudgetMs)
+    , m_detected(m_thresholds.size())
+{
+}
 
-    // The threshold passes are independent: a batch of them runs at once, each into its own list;
-    // the lists are appended in threshold order and the budget is read after each, so perId gets
-    // the detections, in the order, of one pass after the other.
-    QElapsedTimer clock;
-    clock.start();
-    runInOrderedBatches<std::vector<Marker>>(
-        candidates.size(), [&](size_t i, std::vector<Marker>& found) { recogMarker(image, candidates[i], found); },
-        [&](size_t, const std::vector<Marker>& found) {
-            appendValid(found, perId);
-            return clock.elapsed() <= kMarkerSearchBudgetMs;
-        });
+void MarkerSearch::addTo(TaskPool& pool)
+{
+    // The pass on the image itself is the longest (three thresholding windows); it goes first and
+    // is outside the budget, like the histogram.
+    pool.add([this] { recogMarker(m_image, -1, m_grey); });
+    for (size_t i = 0; i < m_thresholds.size(); ++i)
+        pool.addPass(m_budget, i, [this, i] { recogMarker(m_image, m_thresholds[i], m_detected[i]); });
+}
+
+void MarkerSearch::combine(QPointF* centres, std::vector<Marker>* perId) const
+{
+    appendValid(m_grey, perId);
+    const size_t taken = m_budget.passesTaken();
+    for (size_t i = 0; i < taken; ++i)
+        appendValid(m_detected[i], perId);
 
     const int marks = std::min(MAX_CORNERS_WIDE_AC, kMaxMarks);
     for (int id = 0; id < marks; ++id) {

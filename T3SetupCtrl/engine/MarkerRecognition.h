@@ -1,6 +1,7 @@
 #pragma once
 
 #include "T3SetupCtrl/engine/MarkerDetector.h"
+#include "T3SetupCtrl/engine/SearchBudget.h"
 
 #include <QPointF>
 #include <QVector>
@@ -8,6 +9,8 @@
 #include <opencv2/core/mat.hpp>
 
 #include <vector>
+
+class TaskPool;
 
 // Grid of the auto-calibration pattern: 5 columns, 4 rows, id = row x 5 + column. The id tests are
 // pure; any id is accepted (false outside the grid).
@@ -27,11 +30,31 @@ void recogMarker(const cv::Mat& image, int threshold, std::vector<Marker>& marke
 // The whole marker search: fills centres[0 .. MAX_CORNERS_WIDE_AC - 1] (camera pixels, (0, 0) when
 // not found; the entries beyond are not written) and appends to the per-id detection lists (25
 // entries, empty on entry; only marker ids get entries). Caller owns both arrays. A spent budget
-// is not a failure: the search keeps what it found. Blocks for the first pass plus up to 5 s of
-// threshold passes and one more batch of them; the threshold passes run in batches on OpenCV's
-// worker threads and their detections are appended in threshold order, as one pass after the
-// other gives them. GUI thread (reads MAX_CORNERS_WIDE_AC).
+// (5000 ms of threshold passes) is not a failure: the search keeps what it found. The passes run
+// side by side on OpenCV's worker threads (MarkerSearch); the detections are those, in the order,
+// of one pass after the other. GUI thread (reads MAX_CORNERS_WIDE_AC).
 void recogMarkerAndCombine(const cv::Mat& image, QPointF* centres, std::vector<Marker>* perId);
+
+// The marker search in parts, so that a recognition run can share one task pool between it and
+// the circle search: addTo() adds the pass on the image itself and one pass per threshold; once
+// the pool has run, combine() appends the detections of the passes that the budget takes, in
+// pass order, and fills the centres, as recogMarkerAndCombine describes. The image's pixels and
+// the search outlive the pool's run.
+class MarkerSearch {
+public:
+    MarkerSearch(const cv::Mat& image, std::vector<int> thresholds);
+    void addTo(TaskPool& pool);
+    // GUI thread (reads MAX_CORNERS_WIDE_AC).
+    void combine(QPointF* centres, std::vector<Marker>* perId) const;
+
+private:
+    const cv::Mat m_image;
+    const std::vector<int> m_thresholds;
+    SearchBudget m_budget;                        // of the threshold passes
+    std::vector<Marker> m_grey;                   // the pass on the image itself
+    std::vector<std::vector<Marker>> m_detected;  // by threshold pass
+};
+
 // Robust mean of repeated detections of one mark: the plain mean when they agree within 0.1 pixel,
 // else the mean of those within three deviations; (0, 0) for none. Pure; any thread.
 QPointF calcAverage(const QVector<QPointF>& points);

@@ -4,11 +4,10 @@
 #include "T3SetupCtrl/engine/Calibration.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
+#include "T3SetupCtrl/engine/TaskPool.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 
 #include <QVector>
-
-#include <opencv2/core/utility.hpp>
 
 #include <algorithm>
 #include <cfloat>
@@ -147,32 +146,45 @@ QPointF refineDetection(const ForwardMarkerModel& model, const Marker& marker, s
 
 void tweakMarkerCenter(const std::vector<Marker>* perId, QPointF* tweaked)
 {
+    MarkerCentreRefinement refinement(perId);
+    TaskPool pool;
+    refinement.addTo(pool);
+    pool.run();
+    refinement.average(tweaked);
+}
+
+MarkerCentreRefinement::MarkerCentreRefinement(const std::vector<Marker>* perId)
+{
     const int marks = activeMarkCount();
-    // Every detection of every id gets its own result slot: ids ascending, each id's detections
-    // in list order, so that the averages below see the lists exactly as a sequential pass would.
-    std::vector<const Marker*> detections;
-    std::vector<size_t> firstSlot(static_cast<size_t>(marks) + 1, 0);
+    m_firstSlot.assign(static_cast<size_t>(marks) + 1, 0);
     for (int id = 0; id < marks; ++id) {
         for (const Marker& marker : perId[id])
-            detections.push_back(&marker);
-        firstSlot[id + 1] = detections.size();
+            m_detections.push_back(&marker);
+        m_firstSlot[id + 1] = m_detections.size();
     }
-    std::vector<QPointF> refined(detections.size());
+    m_refined.resize(m_detections.size());
+}
 
-    // The searches only read the run objects, which nothing writes while the refinement runs.
+void MarkerCentreRefinement::addTo(TaskPool& pool)
+{
+    // The searches only read the model, copied now from the run objects.
     const ForwardMarkerModel model = ForwardMarkerModel::fromRunObjects(QRect());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(detections.size())), [&](const cv::Range& range) {
-        std::vector<cv::Point> windowContour;
-        for (int i = range.start; i < range.end; ++i)
-            refined[i] = refineDetection(model, *detections[i], windowContour);
-    });
+    for (size_t i = 0; i < m_detections.size(); ++i) {
+        pool.add([this, i, model] {
+            thread_local std::vector<cv::Point> windowContour;
+            m_refined[i] = refineDetection(model, *m_detections[i], windowContour);
+        });
+    }
+}
 
-    for (int id = 0; id < marks; ++id) {
+void MarkerCentreRefinement::average(QPointF* tweaked) const
+{
+    for (size_t id = 0; id + 1 < m_firstSlot.size(); ++id) {
         tweaked[id] = QPointF(0.0, 0.0);
-        if (firstSlot[id] == firstSlot[id + 1])
+        if (m_firstSlot[id] == m_firstSlot[id + 1])
             continue;
-        const QVector<QPointF> list(refined.begin() + static_cast<std::ptrdiff_t>(firstSlot[id]),
-                                    refined.begin() + static_cast<std::ptrdiff_t>(firstSlot[id + 1]));
+        const QVector<QPointF> list(m_refined.begin() + static_cast<std::ptrdiff_t>(m_firstSlot[id]),
+                                    m_refined.begin() + static_cast<std::ptrdiff_t>(m_firstSlot[id + 1]));
         tweaked[id] = calcAverage(list);
     }
 }

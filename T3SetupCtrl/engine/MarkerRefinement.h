@@ -8,7 +8,10 @@
 #include <opencv2/core/mat.hpp>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
+
+class TaskPool;
 
 // The marker homography and the refinement of mark centres through the run's model: the radial
 // part of m_psCalibWide (lens preset) followed by the homography of m_psCalibration.
@@ -64,9 +67,29 @@ bool calcProjection(const cv::Mat& image, const QPointF* centres, double* projec
 // window centroid is searched near the camera centroid (the camera centroid when the search gives
 // a negative coordinate). tweaked[id] = calcAverage of the refined points; (0, 0) for ids without
 // detections. Needs a successful calcProjection. The detections are refined side by side on
-// OpenCV's worker threads (one after the other when called from one of them); the result is bit
-// for bit that of one detection after the other.
+// OpenCV's worker threads (MarkerCentreRefinement); the result is bit for bit that of one
+// detection after the other.
 void tweakMarkerCenter(const std::vector<Marker>* perId, QPointF* tweaked);
+
+// tweakMarkerCenter in parts, so that a recognition run can refine the markers in the same task
+// pool as the circle passes: addTo() adds one task per detection; once the pool has run,
+// average() gives the centres. The lists (25, by id) and the refinement outlive the run; the run
+// objects stay as they are while it runs.
+class MarkerCentreRefinement {
+public:
+    // GUI thread: reads MAX_CORNERS_WIDE_AC.
+    explicit MarkerCentreRefinement(const std::vector<Marker>* perId);
+    // Takes the model from the run objects as they are now.
+    void addTo(TaskPool& pool);
+    void average(QPointF* tweaked) const;
+
+private:
+    // Every detection of every id has its own result slot: ids ascending, each id's detections in
+    // list order, so that the averages see the lists exactly as a sequential pass would.
+    std::vector<const Marker*> m_detections;
+    std::vector<size_t> m_firstSlot;  // detections of id k: [m_firstSlot[k], m_firstSlot[k + 1])
+    std::vector<QPointF> m_refined;
+};
 
 // Grid search, 0.2 px steps over +-10 px around (x0, y0), for the camera point whose forward image
 // lies nearest (X, Y). Rows (y) outer, columns (x) inner; the first strict minimum wins. Writes

@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
+
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -89,6 +92,31 @@ void offsetTarget(const CameraModel& truth, const AutoCalibrationSetUp& s, const
     calcCalibrationParameter(true, nullptr, g_val.adblProjection, n, camera, window, target, &iterations, &error);
 }
 
+// The captures of one case: the window's pattern seen by the simulated module's camera.
+struct CaseCaptures {
+    CameraModel truth;
+    Point2D32f marks[kMaxMarks];
+    cv::Mat black, white, pattern;
+};
+
+void captureCase(const Case& c, CaseCaptures* out)
+{
+    const AutoCalibrationSetUp& s = c.setUp;
+    CameraModel table;
+    ASSERT_TRUE(CameraModel::fromCorners(trueLens(s.lens, s.firmware, c.lensShift), *c.pose, s.w, s.h, &table));
+    out->truth = table.mounted(s.ceiling != 0, s.rear != 0);
+    simulator::CameraLook look;
+    look.noiseSigma = c.noise;
+    look.seed = static_cast<std::uint64_t>(&c - kCases) + 1;
+    simulator::ModuleCamera camera(out->truth, look);
+    const cv::Mat scene = drawWindowPattern(s.w, s.h, s.ceiling, s.rear, out->marks);
+    for (int id = 0; id < 20; ++id) {
+        const cv::Point2d p = trueCameraPoint(out->truth, s, out->marks, id);
+        ASSERT_TRUE(p.x > 40 && p.x < 1240 && p.y > 40 && p.y < 680) << "mark " << id << " out of view";
+    }
+    captureSet(camera, scene, out->black, out->white, out->pattern);
+}
+
 TEST(AutoCalibrationEndToEnd, FitsTheTrueCameraMap)
 {
     MAX_CORNERS_WIDE_AC = 20;
@@ -96,23 +124,12 @@ TEST(AutoCalibrationEndToEnd, FitsTheTrueCameraMap)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const AutoCalibrationSetUp& s = c.setUp;
-        CameraModel table;
-        ASSERT_TRUE(CameraModel::fromCorners(trueLens(s.lens, s.firmware, c.lensShift), *c.pose, s.w, s.h, &table));
-        const CameraModel truth = table.mounted(s.ceiling != 0, s.rear != 0);
-        simulator::CameraLook look;
-        look.noiseSigma = c.noise;
-        look.seed = static_cast<std::uint64_t>(&c - kCases) + 1;
-        simulator::ModuleCamera camera(truth, look);
-
-        Point2D32f marks[kMaxMarks];
-        const cv::Mat scene = drawWindowPattern(s.w, s.h, s.ceiling, s.rear, marks);
-        for (int id = 0; id < 20; ++id) {
-            const cv::Point2d p = trueCameraPoint(truth, s, marks, id);
-            ASSERT_TRUE(p.x > 40 && p.x < 1240 && p.y > 40 && p.y < 680) << "mark " << id << " out of view";
-        }
-        cv::Mat black, white, pattern;
-        captureSet(camera, scene, black, white, pattern);
-        const AutoCalibrationRun run = runAutoCalibration(s, marks, black, white, pattern);
+        CaseCaptures captures;
+        ASSERT_NO_FATAL_FAILURE(captureCase(c, &captures));
+        const CameraModel& truth = captures.truth;
+        const Point2D32f* marks = captures.marks;
+        const AutoCalibrationRun run =
+            runAutoCalibration(s, marks, captures.black, captures.white, captures.pattern);
         EXPECT_EQ(g_val.nCalibResult, 1);
         EXPECT_GE(run.yThreshold, 0);
 
@@ -145,6 +162,63 @@ TEST(AutoCalibrationEndToEnd, FitsTheTrueCameraMap)
                     c.name, e.spanWorst, e.spanRms, e.screenWorst, e.screenRms, g_val.dblCalibError,
                     g_val.nCalibIteration);
         EXPECT_LT(e.spanWorst, 2.0);
+    }
+}
+
+// What a run leaves for the controller: the recognised centres, the homography, the fit's
+// outcome, the 13 parameters and the Y threshold.
+struct RunOutcome {
+    CvPointF org[kMaxMarks], twk[kMaxMarks];
+    double projection[9];
+    double error;
+    int iterations, result, yThreshold;
+    double params[kCalibParamCount];
+};
+
+RunOutcome runWithThreads(int threads, const Case& c, const CaseCaptures& captures)
+{
+    const int previous = cv::getNumThreads();
+    cv::setNumThreads(threads);
+    const AutoCalibrationRun run =
+        runAutoCalibration(c.setUp, captures.marks, captures.black, captures.white, captures.pattern);
+    cv::setNumThreads(previous);
+    RunOutcome o{};
+    std::copy(std::begin(g_val.asCenterOfPatternsOrg), std::end(g_val.asCenterOfPatternsOrg), o.org);
+    std::copy(std::begin(g_val.asCenterOfPatternsTwk), std::end(g_val.asCenterOfPatternsTwk), o.twk);
+    std::copy(std::begin(g_val.adblProjection), std::end(g_val.adblProjection), o.projection);
+    o.error = g_val.dblCalibError;
+    o.iterations = g_val.nCalibIteration;
+    o.result = g_val.nCalibResult;
+    o.yThreshold = run.yThreshold;
+    std::copy(std::begin(run.params), std::end(run.params), o.params);
+    return o;
+}
+
+// The passes, the refinement and calcYThreshold run side by side; every result is bit for bit
+// that of a run with one thread, which does one pass after the other.
+TEST(AutoCalibrationEndToEnd, EightThreadsGiveTheResultsOfOne)
+{
+    MAX_CORNERS_WIDE_AC = 20;
+    MAX_CORNERS_WIDE_MC = 16;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        CaseCaptures captures;
+        ASSERT_NO_FATAL_FAILURE(captureCase(c, &captures));
+        const RunOutcome side = runWithThreads(8, c, captures);
+        const RunOutcome one = runWithThreads(1, c, captures);
+        for (int id = 0; id < kMaxMarks; ++id) {
+            EXPECT_EQ(side.org[id], one.org[id]) << id;
+            EXPECT_EQ(side.twk[id], one.twk[id]) << id;
+        }
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(side.projection[i], one.projection[i]) << i;
+        for (int i = 0; i < kCalibParamCount; ++i)
+            EXPECT_EQ(side.params[i], one.params[i]) << i;
+        EXPECT_EQ(side.error, one.error);
+        EXPECT_EQ(side.iterations, one.iterations);
+        EXPECT_EQ(side.result, one.result);
+        EXPECT_EQ(side.yThreshold, one.yThreshold);
+        EXPECT_EQ(one.result, 1);
     }
 }
 

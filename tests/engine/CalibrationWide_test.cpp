@@ -3,6 +3,7 @@
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "simulator/CameraModel.h"
 #include "tests/engine/SyntheticFitPairs.h"
+#include "tests/engine/TestClocks.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,51 @@ TEST(CalibrationWideFit, ConvergedFitEndsByRaisesWithFewIterations)
     model->getParameters(p);
     EXPECT_NEAR(p[0], 2.0, 1e-6);
     EXPECT_NEAR(p[4], 2.0, 1e-6);
+}
+
+// A fit run's 2000 ms, read on a clock that the test steps: the fit reads it when it starts and
+// after each attempt, and the first read past 2000 ms ends the fit with the iterations completed
+// and the error of the last step; a read of exactly 2000 ms goes on. The reference takes the
+// same steps one by one (each of the first steps here lowers the error, so the damping stays).
+TEST(CalibrationWideFit, BudgetEndsTheFitAtTheFirstReadPastTwoSeconds)
+{
+    const struct {
+        qint64 stepMs;
+        int iterations;
+    } cases[] = {{2001, 0}, {1001, 1}, {1000, 2}, {700, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stepMs);
+        auto model = std::make_unique<CalibrationWide>();
+        setIdentityPairs(*model, 20);
+        for (int i = 0; i < 20; ++i)
+            model->m_ip_pt[i] = CvPointD(2 * model->m_id_pt[i].x + 10, 2 * model->m_id_pt[i].y + 20);
+        auto reference = std::make_unique<CalibrationWide>(*model);
+
+        const StepClock clock(c.stepMs);
+        {
+            const ScopedBudgetClock installed(clock);
+            EXPECT_EQ(model->CalibrationMain(false, false, 0, kIdentityStart), c.iterations);
+        }
+
+        reference->setParameters(kIdentityStart);
+        reference->m_lambda = 0.001;
+        reference->CalDistortionUP();
+        double error = reference->CalDistortionSSE();
+        for (int attempt = 0; attempt <= c.iterations; ++attempt) {
+            reference->MakeMatAB(0);
+            reference->CalStepTheta();
+            reference->CalDistortionUP();
+            const double next = reference->CalDistortionSSE();
+            ASSERT_LT(next, error) << attempt;
+            error = next;
+        }
+        EXPECT_EQ(model->m_dblError, error);
+        double p[kCalibParamCount], q[kCalibParamCount];
+        model->getParameters(p);
+        reference->getParameters(q);
+        for (int i = 0; i < kCalibParamCount; ++i)
+            EXPECT_EQ(p[i], q[i]) << i;
+    }
 }
 
 // ---- calcCalibrationParameter ---------------------------------------------------------------

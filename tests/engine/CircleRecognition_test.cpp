@@ -3,12 +3,15 @@
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/Calibration.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
+#include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "simulator/CameraModel.h"
 #include "tests/engine/SyntheticPattern.h"
+#include "tests/engine/TestClocks.h"
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -92,6 +95,54 @@ TEST_F(CircleRecognitionTest, FindsEveryCircleAfterTheWindowSizeChanges)
             EXPECT_NEAR(centres[id].y(), expected.y, 0.2);
         }
     }
+}
+
+// The budget judges each threshold pass by the passes' own durations, its image half and its
+// model half together: with each half lasting 1000 ms the third pass is the last (6000 ms), also
+// when the passes run side by side.
+TEST_F(CircleRecognitionTest, BudgetTakesThePassesOfOneAfterTheOther)
+{
+    const std::array<cv::Point2d, 4> corners = {{{110, 60}, {1170, 70}, {1160, 680}, {120, 670}}};
+    simulator::CameraModel truth;
+    ASSERT_TRUE(simulator::CameraModel::fromCorners(simulator::RadialLens{0, 0, 0, 0, 0}, corners, 1280, 800, &truth));
+    simulator::CameraLook look = cleanLook();
+    look.noiseSigma = 1.0;
+    simulator::ModuleCamera camera(truth, look);
+    Point2D32f marks[kMaxMarks];
+    const cv::Mat image = normalisedCapture(camera, drawWindowPattern(1280, 800, 0, 0, marks));
+    for (int i = 0; i < kMaxMarks; ++i)
+        WindowPoint[i] = CvPointD(marks[i].x, marks[i].y);
+    szScreenResolution = ScreenResolution{1280, 800};
+    IdealRun run(truth.params().data());
+    std::vector<int> thresholds;
+    selectThresholdUsingHistogram(image, thresholds, true);
+    ASSERT_GT(thresholds.size(), 3u);
+
+    QVector<QPointF> lists[kMaxMarks];
+    for (int k = 0; k < 3; ++k)
+        recogCircularPattern(image, thresholds[k], QRect(), lists);
+    QVector<QPointF> fourth[kMaxMarks];
+    recogCircularPattern(image, thresholds[3], QRect(), fourth);
+    ASSERT_FALSE(fourth[0].isEmpty());  // the pass that the budget leaves out would add to the lists
+    QPointF expected[kMaxMarks];
+    for (int id = 0; id < 20; ++id)
+        expected[id] = lists[id].isEmpty() ? QPointF(0.0, 0.0) : calcAverage(lists[id]);
+
+    const StepClock everyHalfOneSecond(1000);  // each half reads the clock before and after
+    const ScopedBudgetClock installed(everyHalfOneSecond);
+    const int threads = cv::getNumThreads();
+    for (const int n : {threads, 1}) {
+        SCOPED_TRACE(n);
+        cv::setNumThreads(n);
+        QPointF centres[kMaxMarks];
+        recogCircularPatternAndCombine(image, centres);
+        for (int id = 0; id < 20; ++id) {
+            EXPECT_EQ(centres[id].x(), expected[id].x()) << id;
+            EXPECT_EQ(centres[id].y(), expected[id].y()) << id;
+        }
+    }
+    cv::setNumThreads(threads);
+    EXPECT_GT(expected[0].x(), 3.0);
 }
 
 TEST_F(CircleRecognitionTest, WindowBoundsFollowTheDrawnCircle)

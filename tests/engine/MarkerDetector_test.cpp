@@ -5,7 +5,7 @@
 
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
-#include "T3SetupCtrl/engine/OrderedBatches.h"
+#include "T3SetupCtrl/engine/TaskPool.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "simulator/CameraModel.h"
@@ -215,25 +215,27 @@ TEST(MarkerDetectorOnCaptures, OneWindowOnTwoLevelImagesFindsWhatTheDefaultWindo
         struct Pass {
             DetectionsById defaultWindows, oneWindow;
         };
-        int detections = 0, markerIds = 0;
-        runInOrderedBatches<Pass>(
-            thresholds.size(),
-            [&](size_t i, Pass& pass) {
+        std::vector<Pass> passes(thresholds.size());
+        TaskPool pool;
+        for (size_t i = 0; i < thresholds.size(); ++i) {
+            pool.add([&, i] {
                 cv::Mat binary;
                 cv::threshold(normalised, binary, thresholds[i], 255.0, cv::THRESH_BINARY);
                 // The Grey kind searches with the library's default windows; on a two-level image
                 // its Otsu level in the outline's region is the image's own split.
-                pass.defaultWindows = byId(MarkerDetector().detect(binary, MarkerImage::Grey));
-                pass.oneWindow = byId(MarkerDetector().detect(binary, MarkerImage::TwoLevel));
-            },
-            [&](size_t i, const Pass& pass) {
-                EXPECT_EQ(pass.oneWindow, pass.defaultWindows) << "threshold " << thresholds[i];
-                for (const auto& [id, found] : pass.defaultWindows) {
-                    detections += static_cast<int>(found.size());
-                    markerIds += isValidMarkerID(id);
-                }
-                return true;
+                passes[i].defaultWindows = byId(MarkerDetector().detect(binary, MarkerImage::Grey));
+                passes[i].oneWindow = byId(MarkerDetector().detect(binary, MarkerImage::TwoLevel));
             });
+        }
+        pool.run();
+        int detections = 0, markerIds = 0;
+        for (size_t i = 0; i < passes.size(); ++i) {
+            EXPECT_EQ(passes[i].oneWindow, passes[i].defaultWindows) << "threshold " << thresholds[i];
+            for (const auto& [id, found] : passes[i].defaultWindows) {
+                detections += static_cast<int>(found.size());
+                markerIds += isValidMarkerID(id);
+            }
+        }
         // The scenes are real tests: most passes find all nine markers.
         EXPECT_GT(markerIds, 9 * static_cast<int>(thresholds.size()) / 2);
         std::printf("%-28s %2zu passes, %4d detections, the same with one window\n", s.name, thresholds.size(),

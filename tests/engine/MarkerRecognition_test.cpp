@@ -2,6 +2,7 @@
 
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/link/T3Types.h"
+#include "tests/engine/TestClocks.h"
 
 #include <gtest/gtest.h>
 
@@ -45,12 +46,26 @@ std::map<int, cv::Point2d> drawNineMarkers(cv::Mat& image)
     return truth;
 }
 
+// Bands of grey behind the nine markers and sensor noise: the histogram gives many candidates.
+cv::Mat bandedNoisyMarkers()
+{
+    cv::Mat image = blankCapture(0);
+    for (int band = 0; band < 8; ++band)
+        image(cv::Rect(160 * band, 0, 160, 720)).setTo(140 + 15 * band);
+    drawNineMarkers(image);
+    cv::Mat noise(image.size(), CV_16SC1);
+    cv::RNG(7).fill(noise, cv::RNG::NORMAL, 0, 3);
+    cv::Mat noisy;
+    cv::add(image, noise, noisy, cv::noArray(), CV_8U);
+    return noisy;
+}
+
 struct Search {
     QPointF centres[kMaxMarks];
     std::vector<Marker> perId[kMaxMarks];
 };
 
-class MarkerSearch : public ::testing::Test {
+class MarkerSearchTest : public ::testing::Test {
 protected:
     void SetUp() override { MAX_CORNERS_WIDE_AC = 20; }
     void TearDown() override { MAX_CORNERS_WIDE_AC = 0; }
@@ -127,7 +142,7 @@ TEST(MarkerIds, EachTableIsDetectedWithItsNumberOnlyUnmirrored)
     }
 }
 
-TEST_F(MarkerSearch, FindsNineCentresOnePassWithoutCandidates)
+TEST_F(MarkerSearchTest, FindsNineCentresOnePassWithoutCandidates)
 {
     // Only grey 0 and 255: no threshold candidate, so the pass on the image itself is the only one.
     cv::Mat image = blankCapture(255);
@@ -147,7 +162,7 @@ TEST_F(MarkerSearch, FindsNineCentresOnePassWithoutCandidates)
     }
 }
 
-TEST_F(MarkerSearch, EveryPassCountsAndEmptyPassesAddNothing)
+TEST_F(MarkerSearchTest, EveryPassCountsAndEmptyPassesAddNothing)
 {
     struct Case {
         const char* name;
@@ -171,19 +186,11 @@ TEST_F(MarkerSearch, EveryPassCountsAndEmptyPassesAddNothing)
     }
 }
 
-// The threshold passes run in batches side by side; the detections must reach the lists as one
-// pass after the other appends them: the same markers with the same outlines in the same order.
-TEST_F(MarkerSearch, BatchedPassesAppendAsOnePassAfterTheOther)
+// The threshold passes run side by side; the detections must reach the lists as one pass after
+// the other appends them: the same markers with the same outlines in the same order.
+TEST_F(MarkerSearchTest, SideBySidePassesAppendAsOnePassAfterTheOther)
 {
-    // Bands of grey behind the markers and sensor noise give the histogram many candidates.
-    cv::Mat image = blankCapture(0);
-    for (int band = 0; band < 8; ++band)
-        image(cv::Rect(160 * band, 0, 160, 720)).setTo(140 + 15 * band);
-    drawNineMarkers(image);
-    cv::Mat noise(image.size(), CV_16SC1);
-    cv::RNG(7).fill(noise, cv::RNG::NORMAL, 0, 3);
-    cv::Mat noisy;
-    cv::add(image, noise, noisy, cv::noArray(), CV_8U);
+    const cv::Mat noisy = bandedNoisyMarkers();
     std::vector<int> candidates;
     selectThresholdUsingHistogram(noisy, candidates, true);
     ASSERT_GT(candidates.size(), 8u);
@@ -191,7 +198,7 @@ TEST_F(MarkerSearch, BatchedPassesAppendAsOnePassAfterTheOther)
     const int threads = cv::getNumThreads();
     Search batched, oneByOne;
     recogMarkerAndCombine(noisy, batched.centres, batched.perId);
-    cv::setNumThreads(1);  // batches of one: one pass after the other
+    cv::setNumThreads(1);  // one pass after the other
     recogMarkerAndCombine(noisy, oneByOne.centres, oneByOne.perId);
     cv::setNumThreads(threads);
 
@@ -205,7 +212,42 @@ TEST_F(MarkerSearch, BatchedPassesAppendAsOnePassAfterTheOther)
     EXPECT_GT(batched.perId[12].size(), candidates.size() / 2);
 }
 
-TEST_F(MarkerSearch, IdsOutsideTheMarkerSetAreDropped)
+// The budget judges each threshold pass by the passes' own durations: with every pass lasting
+// 2000 ms the third pass is the last (6000 ms), also when the passes run side by side.
+TEST_F(MarkerSearchTest, BudgetTakesThePassesOfOneAfterTheOther)
+{
+    const cv::Mat noisy = bandedNoisyMarkers();
+    std::vector<int> candidates;
+    selectThresholdUsingHistogram(noisy, candidates, true);
+    ASSERT_GT(candidates.size(), 3u);
+    Search expected;
+    std::vector<Marker> found;
+    for (int t : {-1, candidates[0], candidates[1], candidates[2]}) {
+        found.clear();
+        recogMarker(noisy, t, found);
+        for (const Marker& m : found)
+            if (isValidMarkerID(m.id))
+                expected.perId[m.id].push_back(m);
+    }
+
+    const StepClock everyPassTwoSeconds(2000);  // each pass reads the clock before and after
+    const ScopedBudgetClock installed(everyPassTwoSeconds);
+    const int threads = cv::getNumThreads();
+    for (const int n : {threads, 1}) {
+        SCOPED_TRACE(n);
+        cv::setNumThreads(n);
+        Search s;
+        recogMarkerAndCombine(noisy, s.centres, s.perId);
+        for (int id = 0; id < kMaxMarks; ++id) {
+            ASSERT_EQ(s.perId[id].size(), expected.perId[id].size()) << id;
+            for (size_t k = 0; k < s.perId[id].size(); ++k)
+                EXPECT_EQ(s.perId[id][k].contour, expected.perId[id][k].contour) << id << " " << k;
+        }
+    }
+    cv::setNumThreads(threads);
+}
+
+TEST_F(MarkerSearchTest, IdsOutsideTheMarkerSetAreDropped)
 {
     const cv::Ptr<cv::aruco::Dictionary> dictionary = cv::aruco::getPredefinedDictionary(cv::aruco::DICT_APRILTAG_16h5);
     const int others[] = {0, 1, 2, 3, 4, 5, 9, 10, 14, 15, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29};
