@@ -12,6 +12,8 @@
 
 #include <QPointF>
 
+#include <opencv2/core/utility.hpp>
+
 #include <algorithm>
 #include <memory>
 #include <utility>
@@ -217,17 +219,26 @@ int calcYThreshold(const double* params, int width, int height)
     m_psCalibWide = model.get();
     m_psCalibWide->setParameters(params);
     const double topLimit = static_cast<double>(height) * kTopWindowPercent / 100.0;
-    int lastRow = -1;
-    for (int y = 0; y < kCaptureRows; ++y) {
-        for (int x = 0; x < kCaptureColumns; ++x) {
-            double X, Y;
-            m_psCalibWide->CalPosition(x, y, &X, &Y);
-            if (X >= 0.0 && X < width && Y >= 0.0 && Y < topLimit) {
-                lastRow = y;
-                break;
+
+    // Each row on its own: whether one of its pixels maps into the top of the window.
+    const CalibrationWide& wide = *m_psCalibWide;
+    std::vector<unsigned char> counts(kCaptureRows, 0);
+    cv::parallel_for_(cv::Range(0, kCaptureRows), [&](const cv::Range& rows) {
+        for (int y = rows.start; y < rows.end; ++y) {
+            for (int x = 0; x < kCaptureColumns; ++x) {
+                double X, Y;
+                wide.CalPosition(x, y, &X, &Y);
+                if (X >= 0.0 && X < width && Y >= 0.0 && Y < topLimit) {
+                    counts[y] = 1;
+                    break;
+                }
             }
         }
-    }
+    });
     m_psCalibWide = nullptr;
-    return lastRow;
+    for (int y = kCaptureRows - 1; y >= 0; --y) {
+        if (counts[y])
+            return y;
+    }
+    return -1;
 }

@@ -39,5 +39,6 @@ void MC_CallCalcCalibParameter(double* params);
 void SC_CallCalcCalibParameter(const cv::Mat* image, double* params);
 
 // The largest camera row (0 to 719) with a pixel that the model params maps into the top 30 % of
-// a width x height window; -1 when there is none.
+// a width x height window; -1 when there is none. The rows are tested side by side on OpenCV's
+// worker threads.
 int calcYThreshold(const double* params, int width, int height);
