@@ -4,6 +4,7 @@
 #include "T3SetupCtrl/engine/Calibration.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
+#include "T3SetupCtrl/engine/NearestSample.h"
 #include "T3SetupCtrl/engine/TaskPool.h"
 #include "T3SetupCtrl/engine/t2cvutils.h"
 
@@ -91,35 +92,22 @@ void approxInverseTransform(double X, double Y, double, double, double x0, doubl
 {
     const ForwardMarkerModel model = ForwardMarkerModel::fromRunObjects(rect);
 
-    // The columns are the same running sum on every row: form it once.
+    // The samples of each axis are a running sum: 100 or 101 of them by its rounding.
+    const auto axis = [](double centre, double* samples) {
+        int n = 0;
+        for (double s = -kSearchHalfWidth + centre; s < centre + kSearchHalfWidth && n < kMaxSamplesPerAxis;
+             s += kSearchStep)
+            samples[n++] = s;
+        return n;
+    };
     double xs[kMaxSamplesPerAxis];
-    int nx = 0;
-    for (double sx = -kSearchHalfWidth + x0; sx < x0 + kSearchHalfWidth && nx < kMaxSamplesPerAxis;
-         sx += kSearchStep)
-        xs[nx++] = sx;
-
-    double best = DBL_MAX;
-    double bx = -1.0;
-    double by = -1.0;
-    int rows = 0;
-    for (double sy = -kSearchHalfWidth + y0; sy < y0 + kSearchHalfWidth && rows < kMaxSamplesPerAxis;
-         sy += kSearchStep, ++rows) {
-        for (int i = 0; i < nx; ++i) {
-            double Xs, Ys;
-            model.map(xs[i], sy, &Xs, &Ys);
-            const double ex = X - Xs;
-            const double ey = Y - Ys;
-            const double d = ex * ex + ey * ey;
-            if (d < best) {
-                best = d;
-                bx = xs[i];
-                by = sy;
-            }
-        }
-    }
-    *x = bx;
-    *y = by;
-    *err = best;
+    double ys[kMaxSamplesPerAxis];
+    const int nx = axis(x0, xs);
+    const int ny = axis(y0, ys);
+    const NearestSample nearest = nearestSample(model, X, Y, xs, nx, ys, ny);
+    *x = nearest.found ? xs[nearest.column] : -1.0;
+    *y = nearest.found ? ys[nearest.row] : -1.0;
+    *err = nearest.found ? nearest.distance : DBL_MAX;
 }
 
 namespace {

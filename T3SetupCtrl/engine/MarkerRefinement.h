@@ -92,7 +92,8 @@ private:
 };
 
 // Grid search, 0.2 px steps over +-10 px around (x0, y0), for the camera point whose forward image
-// lies nearest (X, Y). Rows (y) outer, columns (x) inner; the first strict minimum wins. Writes
+// lies nearest (X, Y). Rows (y) outer, columns (x) inner; the first strict minimum wins (found
+// without evaluating the samples that provably lie further, nearestSample). Writes
 // the point and the squared window distance, or -1, -1 and the largest double when the bounds
 // admit no sample. The third and fourth values play no part.
 void approxInverseTransform(double X, double Y, double, double, double x0, double y0, const QRect& rect,
