@@ -1,8 +1,11 @@
 #include "T3SetupCtrl/engine/t2cvutils.h"
 
+#include <opencv2/core.hpp>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace t2cvutils {
 
@@ -16,34 +19,50 @@ void cvSet2DMono(cv::Mat& image, int row, int col, unsigned char value)
     image.ptr<unsigned char>(row)[col] = value;
 }
 
-// The whole-image functions walk exactly one capture (720 rows of 1280 columns): every image
-// handed to them is capture-sized, and the walk does not depend on what the header says.
+namespace {
+
+// q = min(255, floor(256 num / (den + 1))) for every numerator and denominator, 0 where den = 0:
+// the division of each pixel becomes one lookup, [den][num]. Built once, 64 KiB.
+const unsigned char* divisionTable()
+{
+    static const std::array<unsigned char, 256 * 256> table = [] {
+        std::array<unsigned char, 256 * 256> t{};
+        for (unsigned den = 1; den < 256; ++den)
+            for (unsigned num = 0; num < 256; ++num)
+                t[den * 256 + num] = static_cast<unsigned char>(std::min((num * 256u) / (den + 1u), 255u));
+        return t;
+    }();
+    return table.data();
+}
+
+// The capture-sized top-left part of an image: the whole-image functions walk exactly one capture
+// (720 rows of 1280 columns), whatever the header says beyond that.
+cv::Mat capturePart(const cv::Mat& image)
+{
+    return image(cv::Rect(0, 0, kCaptureWidth, kCaptureHeight));
+}
+
+} // namespace
+
 void cvDiffrenceImageMono(const cv::Mat& a, const cv::Mat& b, cv::Mat& out)
 {
-    for (int row = 0; row < kCaptureHeight; ++row) {
-        const unsigned char* pa = a.ptr<unsigned char>(row);
-        const unsigned char* pb = b.ptr<unsigned char>(row);
-        unsigned char* po = out.ptr<unsigned char>(row);
-        for (int col = 0; col < kCaptureWidth; ++col)
-            po[col] = pa[col] > pb[col] ? static_cast<unsigned char>(pa[col] - pb[col]) : 0;
-    }
+    // Unsigned subtraction saturates at 0: a - b where a > b, else 0.
+    cv::Mat target = capturePart(out);
+    cv::subtract(capturePart(a), capturePart(b), target);
 }
 
 void cvDivideImageMono(const cv::Mat& num, const cv::Mat& den, cv::Mat& out)
 {
-    for (int row = 0; row < kCaptureHeight; ++row) {
-        const unsigned char* pn = num.ptr<unsigned char>(row);
-        const unsigned char* pd = den.ptr<unsigned char>(row);
-        unsigned char* po = out.ptr<unsigned char>(row);
-        for (int col = 0; col < kCaptureWidth; ++col) {
-            if (pd[col] == 0) {
-                po[col] = 0;
-                continue;
-            }
-            const unsigned q = (static_cast<unsigned>(pn[col]) * 256u) / (static_cast<unsigned>(pd[col]) + 1u);
-            po[col] = static_cast<unsigned char>(std::min(q, 255u));
+    const unsigned char* table = divisionTable();
+    cv::parallel_for_(cv::Range(0, kCaptureHeight), [&](const cv::Range& rows) {
+        for (int row = rows.start; row < rows.end; ++row) {
+            const unsigned char* pn = num.ptr<unsigned char>(row);
+            const unsigned char* pd = den.ptr<unsigned char>(row);
+            unsigned char* po = out.ptr<unsigned char>(row);
+            for (int col = 0; col < kCaptureWidth; ++col)
+                po[col] = table[pd[col] * 256 + pn[col]];
         }
-    }
+    });
 }
 
 void cvMultiplyImageBin(const cv::Mat& mask, cv::Mat& image)

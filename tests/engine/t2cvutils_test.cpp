@@ -4,6 +4,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
+
 using t2cvutils::kCaptureHeight;
 using t2cvutils::kCaptureWidth;
 
@@ -37,4 +39,32 @@ TEST(T2CvUtils, ContourWithoutAreaGivesNotFound)
     t2cvutils::FindCenterOfContour({{5, 5}, {9, 5}}, &cx, &cy);
     EXPECT_EQ(cx, 0.0);
     EXPECT_EQ(cy, 0.0);
+}
+
+// Every pair of 8-bit values, once per pixel of a capture (the pair of pixel k is k mod 65536):
+// the difference and the quotient by their formulas, also written over an input and within an
+// image larger than a capture, whose pixels beyond the capture stay as they were.
+TEST(T2CvUtils, DifferenceAndQuotientOfEveryPairOfValues)
+{
+    cv::Mat a(kCaptureHeight + 3, kCaptureWidth + 5, CV_8UC1, cv::Scalar(9));
+    cv::Mat b = a.clone();
+    for (int k = 0; k < kCaptureHeight * kCaptureWidth; ++k) {
+        a.at<uchar>(k / kCaptureWidth, k % kCaptureWidth) = static_cast<uchar>(k % 256);
+        b.at<uchar>(k / kCaptureWidth, k % kCaptureWidth) = static_cast<uchar>((k / 256) % 256);
+    }
+    cv::Mat difference(a.size(), CV_8UC1, cv::Scalar(9));
+    t2cvutils::cvDiffrenceImageMono(a, b, difference);
+    cv::Mat quotient = a.clone();
+    t2cvutils::cvDivideImageMono(quotient, b, quotient);
+    int wrong = 0;
+    for (int r = 0; r < a.rows; ++r) {
+        for (int c = 0; c < a.cols; ++c) {
+            const unsigned x = a.at<uchar>(r, c), y = b.at<uchar>(r, c);
+            const bool inside = r < kCaptureHeight && c < kCaptureWidth;
+            const unsigned diff = inside ? (x > y ? x - y : 0) : 9;
+            const unsigned quot = !inside ? x : (y == 0 ? 0 : std::min(256 * x / (y + 1), 255u));
+            wrong += difference.at<uchar>(r, c) != diff || quotient.at<uchar>(r, c) != quot;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
