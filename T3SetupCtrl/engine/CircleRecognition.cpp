@@ -70,8 +70,8 @@ bool passesCircleCameraTest(const cv::Rect& box, double area)
 
 bool passesCircleCameraTest(const cv::Rect& box, double area, int heightMinimum)
 {
-    return box.width >= kCameraBoxMinimum && box.width <= kCameraBoxMaximum && box.height >= heightMinimum &&
-           box.height <= kCameraBoxMaximum && area >= kCameraAreaMinimum && area <= kCameraAreaMaximum;
+    return box.width >= kCameraBoxMinimum && box.width <= kCameraBoxMaximum && box.height >= heightMinimum
+           && box.height <= kCameraBoxMaximum && area >= kCameraAreaMinimum && area <= kCameraAreaMaximum;
 }
 
 int matchCircleId(double sx, double sy, int cameraHeight, int lens)
@@ -153,7 +153,7 @@ CircleWindowBounds runBounds()
     return CircleWindowBounds::forWindow(szScreenResolution.width, szScreenResolution.height);
 }
 
-} // namespace
+}  // namespace
 
 void recogCircularPattern(const cv::Mat& image, int threshold, const QRect& rect, QVector<QPointF>* lists)
 {

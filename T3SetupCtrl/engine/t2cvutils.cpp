@@ -42,7 +42,7 @@ cv::Mat capturePart(const cv::Mat& image)
     return image(cv::Rect(0, 0, kCaptureWidth, kCaptureHeight));
 }
 
-} // namespace
+}  // namespace
 
 void cvDiffrenceImageMono(const cv::Mat& a, const cv::Mat& b, cv::Mat& out)
 {

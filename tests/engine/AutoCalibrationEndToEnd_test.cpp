@@ -128,8 +128,7 @@ TEST(AutoCalibrationEndToEnd, FitsTheTrueCameraMap)
         ASSERT_NO_FATAL_FAILURE(captureCase(c, &captures));
         const CameraModel& truth = captures.truth;
         const Point2D32f* marks = captures.marks;
-        const AutoCalibrationRun run =
-            runAutoCalibration(s, marks, captures.black, captures.white, captures.pattern);
+        const AutoCalibrationRun run = runAutoCalibration(s, marks, captures.black, captures.white, captures.pattern);
         EXPECT_EQ(g_val.nCalibResult, 1);
         EXPECT_GE(run.yThreshold, 0);
 

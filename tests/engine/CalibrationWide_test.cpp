@@ -1,6 +1,6 @@
+#include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/engine/CalibrationWide.h"
-#include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "simulator/CameraModel.h"
 #include "tests/engine/SyntheticFitPairs.h"
 #include "tests/engine/TestClocks.h"
