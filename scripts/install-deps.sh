@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev qt6-base-private-dev libgl-dev
   libopencv-dev libopencv-contrib-dev
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev

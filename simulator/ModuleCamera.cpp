@@ -37,6 +37,18 @@ void ModuleCamera::setModel(const CameraModel& model)
     m_sceneSize = cv::Size();
 }
 
+bool ModuleCamera::groundTruth(cv::Size window, CameraModel* model) const
+{
+    if (!m_modelFollowsScene) {
+        *model = m_model;
+        return true;
+    }
+    if (window.width < 2 || window.height < 2)
+        return false;
+    *model = CameraModel::standard(window.width, window.height);
+    return true;
+}
+
 void ModuleCamera::setLook(const CameraLook& look)
 {
     m_look = look;

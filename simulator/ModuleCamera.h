@@ -68,6 +68,8 @@ public:
     void setModel(const CameraModel& model);
     void setLook(const CameraLook& look);
     const CameraModel& model() const { return m_model; }
+    // The model it renders a window of this size through: the fixed one, or the standard view.
+    bool groundTruth(cv::Size window, CameraModel* model) const override;
     const CameraLook& look() const { return m_look; }
 
     // Where capture() and liveFrame() take their scene from; null = the dark room.

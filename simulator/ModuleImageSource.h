@@ -1,5 +1,7 @@
 #pragma once
 
+#include "simulator/CameraModel.h"
+
 #include <opencv2/core.hpp>
 
 namespace simulator {
@@ -23,6 +25,10 @@ public:
     // A 640 x 360 CV_8UC1 live frame taken now; an image of another size or type is not used
     // (the module sends a black frame).
     virtual cv::Mat liveFrame(const CameraSettings& settings) = 0;
+    // The camera's ground truth when it looks at a window of this size: the map from its pixels
+    // to window pixels that its images are rendered through. False for a source without a
+    // camera model (a fixed picture), and for an empty size when the view follows the window.
+    virtual bool groundTruth(cv::Size /*window*/, CameraModel* /*model*/) const { return false; }
 };
 
 } // namespace simulator

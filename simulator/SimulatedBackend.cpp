@@ -1,7 +1,10 @@
 #include "simulator/SimulatedBackend.h"
 
+#include "simulator/CalibrationSettings.h"
 #include "simulator/ModuleCamera.h"
+#include "simulator/ModuleStateFile.h"
 #include "simulator/ScreenSceneSource.h"
+#include "simulator/ScreenTouchInjector.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -150,16 +153,26 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
     if (!newer && !older && selection != "none")
         return nullptr;
     auto backend = std::make_shared<SimulatedBackend>();
+    const CalibrationSettings calibration = calibrationSettingsFromEnvironment();
+    std::shared_ptr<ModuleStateFile> stateFile;
+    if (!calibration.statePath.empty())
+        stateFile = std::make_shared<ModuleStateFile>(QString::fromLocal8Bit(calibration.statePath.c_str()));
     if (newer) {
-        // The newer module's camera looks at the leftmost screen.
-        auto camera = std::make_shared<ModuleCamera>();
-        camera->setSceneSource(std::make_shared<ScreenSceneSource>());
+        // The newer module's camera and its user with the pen look at the leftmost screen, where
+        // its touches go too.
+        auto screen = std::make_shared<ScreenSceneSource>();
+        auto camera =
+            calibration.camera ? std::make_shared<ModuleCamera>(*calibration.camera) : std::make_shared<ModuleCamera>();
+        camera->setSceneSource(screen);
+        const ModuleSurroundings surroundings{screen, std::make_shared<ScreenTouchInjector>(calibration.touchScale),
+                                              stateFile, calibration.pen};
         backend->addModule(std::make_shared<SimulatedModule>(
-            ModuleGeneration::Newer, "newer", settingsFromEnvironment(ModuleGeneration::Newer), camera));
+            ModuleGeneration::Newer, "newer", settingsFromEnvironment(ModuleGeneration::Newer), camera, surroundings));
     }
     if (older) {
         backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Older, "older",
-                                                             settingsFromEnvironment(ModuleGeneration::Older)));
+                                                             settingsFromEnvironment(ModuleGeneration::Older), nullptr,
+                                                             ModuleSurroundings{nullptr, nullptr, stateFile, {}}));
     }
     return backend;
 }

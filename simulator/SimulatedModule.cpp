@@ -1,5 +1,7 @@
 #include "simulator/SimulatedModule.h"
 
+#include "simulator/ModuleStateFile.h"
+#include "simulator/ModuleStateJson.h"
 #include "simulator/TestPatternSource.h"
 
 #include <algorithm>
@@ -48,11 +50,37 @@ std::vector<int> sequenceRange(int first, int last)
 
 } // namespace
 
+class SimulatedModule::Context : public ExchangeContext {
+public:
+    explicit Context(SimulatedModule& module)
+        : m_module(module)
+    {
+    }
+    ModuleState& state() override { return m_module.m_state; }
+    ModuleImageSource& camera() override { return *m_module.m_source; }
+    void answer(long session, std::uint32_t code, const unsigned char* payload, size_t length) override
+    {
+        m_module.send(ModuleInterface::Command, session, code, payload, length);
+    }
+    void schedule(long session, std::chrono::milliseconds delay, std::function<void()> action) override
+    {
+        m_module.schedule(session, delay, std::move(action));
+    }
+
+private:
+    SimulatedModule& m_module;
+};
+
 SimulatedModule::SimulatedModule(ModuleGeneration generation, std::string name, ModuleSettings settings,
-                                 std::shared_ptr<ModuleImageSource> source)
-    : m_generation(generation), m_name(std::move(name)),
-      m_source(source ? std::move(source) : std::make_shared<TestPatternSource>())
+                                 std::shared_ptr<ModuleImageSource> source, ModuleSurroundings surroundings)
+    : m_generation(generation)
+    , m_name(std::move(name))
+    , m_source(source ? std::move(source) : std::make_shared<TestPatternSource>())
+    , m_surroundings(std::move(surroundings))
+    , m_context(std::make_unique<Context>(*this))
 {
+    if (generation == ModuleGeneration::Newer)
+        m_calibration = std::make_unique<CalibrationExchanges>(*m_context, m_surroundings);
     m_state.settings = settings;
     plug();
     m_worker = std::thread(&SimulatedModule::run, this);
@@ -144,6 +172,8 @@ int SimulatedModule::hostRead(ModuleInterface interface, long session, unsigned 
 
 void SimulatedModule::unplug()
 {
+    if (m_calibration)
+        m_calibration->unplugged();
     std::lock_guard<std::mutex> lock(m_inboxMutex);
     m_session = 0;
     m_inbox.clear();
@@ -171,10 +201,14 @@ void SimulatedModule::plug()
 void SimulatedModule::powerUp()
 {
     const ModuleSettings settings = m_state.settings;
-    const std::vector<unsigned char> calibration = m_state.calibration;
+    const std::optional<StoredCalibration> calibration = m_state.calibration;
+    const FixCoordRatio fixCoord = m_state.fixCoord;
     m_state = ModuleState{};
     m_state.settings = settings;
     m_state.calibration = calibration;
+    m_state.fixCoord = fixCoord;
+    if (m_calibration)
+        m_calibration->poweredUp();
     m_state.touchMode = settings.options[2] != 0 ? 1 : 0;
     m_state.registers[kRegGainHigh] = static_cast<unsigned char>(m_state.camera.gain >> 8);
     m_state.registers[kRegGainLow] = static_cast<unsigned char>(m_state.camera.gain & 0xFF);
@@ -213,6 +247,20 @@ void SimulatedModule::setReportPace(std::chrono::microseconds pace)
 {
     for (ReportQueue& queue : m_queues)
         queue.setPace(pace);
+}
+
+void SimulatedModule::pressPen(cv::Point2d point)
+{
+    schedule(session(), std::chrono::milliseconds(0), [this, point] {
+        if (m_calibration)
+            m_calibration->pressPen(point);
+    });
+}
+
+void SimulatedModule::setPenSettings(const PenSettings& settings)
+{
+    if (m_calibration)
+        m_calibration->setPenSettings(settings);
 }
 
 std::vector<ReceivedCommand> SimulatedModule::receivedCommands() const
@@ -286,6 +334,7 @@ void SimulatedModule::run()
             {
                 std::lock_guard<std::mutex> stateLock(m_stateMutex);
                 handle(command);
+                publishState();
             }
             lock.lock();
             continue;
@@ -298,6 +347,7 @@ void SimulatedModule::run()
                 std::lock_guard<std::mutex> stateLock(m_stateMutex);
                 if (timer.session == m_session.load())
                     timer.action();
+                publishState();
             }
             lock.lock();
             continue;
@@ -354,6 +404,10 @@ void SimulatedModule::handle(const Command& command)
         refuse(session, command.code);
         return;
     }
+    if (CalibrationExchanges::handles(command.code)) {
+        m_calibration->handle(session, command.code, payload);
+        return;
+    }
     switch (command.code) {
     case CMD_GET_EEPROM:
         answerEeprom(session);
@@ -389,9 +443,6 @@ void SimulatedModule::handle(const Command& command)
         return;
     case CMD_AC_SENDIMG_PART:
         sendCaptureRun(session, payload);
-        return;
-    case CMD_SET_CALIB_PARAMETER:
-        storeCalibration(session, payload);
         return;
     default:
         refuse(session, command.code);
@@ -563,36 +614,22 @@ void SimulatedModule::sendLiveFrame(long session)
               m_liveFaults);
 }
 
-void SimulatedModule::storeCalibration(long session, const std::vector<unsigned char>& payload)
-{
-    if (payload.size() != static_cast<size_t>(kCalibPayloadSize)) {
-        refuse(session, CMD_SET_CALIB_PARAMETER);
-        return;
-    }
-    m_state.calibration = payload;
-    // The module keeps the mounting and the lens with the calibration and reports them back in
-    // its option bytes and its EEPROM record.
-    ModuleSettings& settings = m_state.settings;
-    settings.options[0] = payload[kCalibCeilingOffset];
-    settings.options[1] = payload[kCalibRearOffset];
-    settings.options[3] = payload[kCalibLensOffset];
-    unsigned char* eeprom = settings.eeprom.data();
-    std::memcpy(eeprom + kEepromOffsetCountOffset, payload.data() + kCalibOffsetCountOffset, 4);
-    std::memcpy(eeprom + kEepromOffsetsOffset, payload.data() + kCalibOffsetsOffset, 8 * kMaxPointOffsets);
-    std::memcpy(eeprom + kEepromWidthOffset, payload.data() + kCalibWidthOffset, 2);
-    std::memcpy(eeprom + kEepromHeightOffset, payload.data() + kCalibHeightOffset, 2);
-    eeprom[kEepromCeilingOffset] = payload[kCalibCeilingOffset];
-    eeprom[kEepromRearOffset] = payload[kCalibRearOffset];
-    eeprom[kEepromLensOffset] = payload[kCalibLensOffset];
-    eeprom[kEepromEnvironmentOffset] = payload[kCalibEnvironmentOffset];
-    send(ModuleInterface::Command, session, RES_AC_READY_END, nullptr, 0);
-}
-
 void SimulatedModule::refuse(long session, std::uint32_t code)
 {
     unsigned char payload[4];
     writeU32(payload, code);
     send(ModuleInterface::Command, session, RES_NAK, payload, sizeof payload);
+}
+
+void SimulatedModule::publishState()
+{
+    if (!m_surroundings.stateFile)
+        return;
+    CameraModel truth;
+    cv::Size window;
+    const bool known = m_calibration && m_calibration->groundTruth(&truth, &window);
+    m_surroundings.stateFile->publish(QString::fromLatin1(m_generation == ModuleGeneration::Newer ? "newer" : "older"),
+                                      moduleStateJson(m_state, known ? &truth : nullptr, window));
 }
 
 } // namespace simulator

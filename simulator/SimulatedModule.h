@@ -1,9 +1,12 @@
 #pragma once
 
 #include "T3SetupCtrl/link/HidApi.h"
+#include "simulator/CalibrationExchanges.h"
 #include "simulator/ModuleImageSource.h"
+#include "simulator/ModuleSurroundings.h"
 #include "simulator/ReportFaults.h"
 #include "simulator/ReportQueue.h"
+#include "simulator/StoredCalibration.h"
 
 #include <opencv2/core.hpp>
 
@@ -17,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,7 +59,10 @@ struct ModuleState {
     CameraSettings camera;        // gain, binning, image reverse
     std::map<unsigned short, unsigned char> registers;  // camera registers as last written
     ModuleSettings settings;      // firmware, option bytes, EEPROM record
-    std::vector<unsigned char> calibration;  // last CMD_SET_CALIB_PARAMETER payload, empty if none
+    // Kept across power cycles: the last calibration and coordinate ratio the host wrote.
+    std::optional<StoredCalibration> calibration;
+    FixCoordRatio fixCoord;
+    ManualStage manual;  // the newer module's manual calibration stage
 };
 
 // A simulated pointer module: one model of the device behind its two HID interfaces. Commands
@@ -76,7 +83,7 @@ public:
     // name makes the interface paths unique ("sim:<name>:ff00"). source may be null: the module
     // then sees a fixed test picture (TestPatternSource).
     SimulatedModule(ModuleGeneration generation, std::string name, ModuleSettings settings = {},
-                    std::shared_ptr<ModuleImageSource> source = nullptr);
+                    std::shared_ptr<ModuleImageSource> source = nullptr, ModuleSurroundings surroundings = {});
     ~SimulatedModule();
     SimulatedModule(const SimulatedModule&) = delete;
     SimulatedModule& operator=(const SimulatedModule&) = delete;
@@ -117,6 +124,11 @@ public:
     void setLiveFaults(const ReportFaults& faults);
     // Time between two input reports handed to the host (both interfaces); zero: no pacing.
     void setReportPace(std::chrono::microseconds pace);
+    // The pen pressed on the screen at point (pixels of the leftmost screen). The newer module,
+    // tracking with a calibration, reports it as a touch; acted on by the worker soon after.
+    void pressPen(cv::Point2d point);
+    // How the simulated user presses the marks of a manual calibration (newer module).
+    void setPenSettings(const PenSettings& settings);
 
     // --- Observation ---
 
@@ -144,6 +156,7 @@ private:
         long session;
         std::function<void()> action;  // runs on the worker under m_stateMutex
     };
+    class Context;  // the module as its exchange units see it
 
     void run();
     void handle(const Command& command);
@@ -167,9 +180,10 @@ private:
     void sendCaptureBlock(long session, const std::vector<unsigned char>& payload);
     void sendCaptureRun(long session, const std::vector<unsigned char>& payload);
     void sendLiveFrame(long session);
-    void storeCalibration(long session, const std::vector<unsigned char>& payload);
     void refuse(long session, std::uint32_t code);
     cv::Mat* captureOfKind(int kind);
+    // Writes the state file when the state has changed; worker with m_stateMutex held.
+    void publishState();
 
     const ModuleGeneration m_generation;
     const std::string m_name;
@@ -195,6 +209,10 @@ private:
     ReportFaults m_captureFaults;
     ReportFaults m_liveFaults;
     std::array<long, 2> m_imageReportsSent{0, 0};
+
+    const ModuleSurroundings m_surroundings;
+    std::unique_ptr<Context> m_context;
+    std::unique_ptr<CalibrationExchanges> m_calibration;  // newer module only; under m_stateMutex
 
     std::thread m_worker;  // last member: starts after everything above exists
 };

@@ -26,7 +26,7 @@ protected:
     {
         m_backend = std::make_shared<simulator::SimulatedBackend>();
         m_module = std::make_shared<simulator::SimulatedModule>(simulator::ModuleGeneration::Newer, "link",
-                                                                moduleSettings());
+                                                                moduleSettings(), moduleCamera(), moduleSurroundings());
         m_backend->addModule(m_module);
         t3hid::setBackend(m_backend);
         m_link = std::make_unique<CamDevCtrl>();
@@ -37,6 +37,9 @@ protected:
         t3hid::setBackend(nullptr);
     }
     virtual simulator::ModuleSettings moduleSettings() const { return {}; }
+    // The module's camera (null: the fixed test picture) and what it finds around it.
+    virtual std::shared_ptr<simulator::ModuleImageSource> moduleCamera() const { return nullptr; }
+    virtual simulator::ModuleSurroundings moduleSurroundings() const { return {}; }
 
     // Opens the module as the connection watch does, on a pool thread, while the GUI thread
     // keeps delivering signals. Returns readDevHandle's result.

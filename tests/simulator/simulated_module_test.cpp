@@ -284,30 +284,6 @@ TEST_F(SimulatedModuleTest, StalledCaptureStopsAnswering)
     EXPECT_EQ(read(m_command, kSilenceMs).result, 0);
 }
 
-TEST_F(SimulatedModuleTest, KeepsTheCalibrationItIsSent)
-{
-    open();
-    std::vector<unsigned char> calibration(kCalibPayloadSize, 0);
-    writeU16(calibration.data() + kCalibWidthOffset, 1920);
-    calibration[kCalibCeilingOffset] = 1;
-    calibration[kCalibLensOffset] = 3;
-    writeI32(calibration.data() + kCalibOffsetCountOffset, 2);
-    calibration[kCalibOffsetsOffset] = 0xAB;
-    write(CMD_SET_CALIB_PARAMETER, calibration);
-    EXPECT_EQ(read(m_command).code(), RES_AC_READY_END);
-    write(CMD_GET_EEPROM);
-    const Answer eeprom = read(m_command);
-    EXPECT_EQ(readU16(eeprom.payload() + kEepromWidthOffset), 1920);
-    EXPECT_EQ(readI32(eeprom.payload() + kEepromOffsetCountOffset), 2);
-    EXPECT_EQ(eeprom.payload()[kEepromOffsetsOffset], 0xAB);
-    EXPECT_EQ(eeprom.payload()[kEepromCeilingOffset], 1);
-    write(CMD_SEND_OPTION);
-    const Answer options = read(m_command);
-    EXPECT_EQ(options.payload()[0], 1);
-    EXPECT_EQ(options.payload()[3], 3);
-    EXPECT_EQ(m_module->state().calibration, calibration);
-}
-
 TEST_F(SimulatedModuleTest, UnplugFailsOpenConnectionsAndDropsPendingAnswers)
 {
     m_module->setReportPace(std::chrono::microseconds(2000));

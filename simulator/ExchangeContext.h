@@ -1,0 +1,38 @@
+#pragma once
+
+#include "T3SetupCtrl/link/ModuleProtocol.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace simulator {
+
+struct ModuleState;
+class ModuleImageSource;
+
+// What a simulated module lends the units of its exchanges: its state and camera, answers on
+// the command interface, and actions run later on its worker. Answers and actions belong to a
+// plug-in session and are dropped once the module has been unplugged since.
+class ExchangeContext {
+public:
+    virtual ~ExchangeContext() = default;
+    // The module's state and camera. Worker thread with the state lock held.
+    virtual ModuleState& state() = 0;
+    virtual ModuleImageSource& camera() = 0;
+    // One report on the command interface. Worker thread with the state lock held.
+    virtual void answer(long session, std::uint32_t code, const unsigned char* payload = nullptr,
+                        size_t length = 0) = 0;
+    // RES_NAK for a refused command. Worker thread with the state lock held.
+    void refuse(long session, std::uint32_t code)
+    {
+        unsigned char refused[4];
+        ModuleProtocol::writeU32(refused, code);
+        answer(session, RES_NAK, refused, sizeof refused);
+    }
+    // Runs action on the worker with the state lock held, after delay. Any thread.
+    virtual void schedule(long session, std::chrono::milliseconds delay, std::function<void()> action) = 0;
+};
+
+}  // namespace simulator
