@@ -156,12 +156,14 @@ protected:
     bool writeCalibration(const CameraModel& model, int ceiling, int rear, int offsetCount = 0,
                           float* offsets = nullptr)
     {
-        QSignalSpy steps(m_link.get(), &CamDevCtrl::sigACNextStep);
+        QObject receiver;  // counts on the GUI thread, where the controller receives the signal
+        int steps = 0;
+        QObject::connect(m_link.get(), &CamDevCtrl::sigACNextStep, &receiver, [&] { ++steps; });
         double params[kCalibParamCount];
         std::copy(model.params().begin(), model.params().end(), params);
         m_link->send_set_calib_parameter(params, ceiling, rear, width(), height(), LENS_3, 0, offsetCount > 0,
                                          offsetCount, offsets, true, 300, 300, 12);
-        return spinUntil([&] { return steps.count() == 1; });
+        return spinUntil([&] { return steps == 1; });
     }
     // The touch the calibration window reports while the check is armed, after `cause`; false
     // when none came within ms.
@@ -209,8 +211,9 @@ TEST_F(CalibrationLink, KeepsAWellFormedCalibrationAndHandsItsOffsetsBackAtTheNe
     EXPECT_EQ(state.calibration->offsetCount, 20);
     EXPECT_EQ(state.calibration->yThreshold1, 300);
 
+    QObject receiver;
     std::vector<unsigned char> record;
-    QObject::connect(m_link.get(), &CamDevCtrl::sigSetPrevTweak, m_link.get(),
+    QObject::connect(m_link.get(), &CamDevCtrl::sigSetPrevTweak, &receiver,
                      [&](unsigned char* eeprom) { record.assign(eeprom, eeprom + kEepromSize); });
     m_link->request_get_eeprom();
     ASSERT_TRUE(spinUntil([&] { return !record.empty(); }));
@@ -222,12 +225,13 @@ TEST_F(CalibrationLink, KeepsAWellFormedCalibrationAndHandsItsOffsetsBackAtTheNe
     EXPECT_EQ(record[kEepromLensOffset], LENS_3);
 
     // A malformed payload changes nothing and gets no step answer.
-    QSignalSpy steps(m_link.get(), &CamDevCtrl::sigACNextStep);
+    int steps = 0;
+    QObject::connect(m_link.get(), &CamDevCtrl::sigACNextStep, &receiver, [&] { ++steps; });
     double zero[kCalibParamCount] = {};
     m_link->send_set_calib_parameter(zero, 1, 0, width(), height(), LENS_3, 0, false, 0, nullptr, true, 1, 1, 12);
     ASSERT_TRUE(m_module->waitForCommands(CMD_SET_CALIB_PARAMETER, 2, std::chrono::milliseconds(kSilenceMs)));
     spinUntil([] { return false; }, kSilenceMs);
-    EXPECT_EQ(steps.count(), 0);
+    EXPECT_EQ(steps, 0);
     EXPECT_EQ(m_module->state().calibration->params, m_truth.params());
     EXPECT_EQ(m_module->state().settings.eeprom, state.settings.eeprom);
 }
@@ -273,9 +277,11 @@ TEST_F(CalibrationLink, KeepsTheCoordinateRatio)
     m_link->SendCommand(shortPayload, CMD_SET_FIX_COORD_RATIO, sizeof shortPayload);
     ASSERT_TRUE(
         m_module->waitForCommands(CMD_SET_FIX_COORD_RATIO, 3, std::chrono::milliseconds(linktest::kPatienceMs)));
+    QObject receiver;
+    bool answered = false;
+    QObject::connect(m_link.get(), &CamDevCtrl::sigSetFWVersion, &receiver, [&] { answered = true; });
     m_link->request_sendversion();  // answered once the three above were handled
-    QSignalSpy version(m_link.get(), &CamDevCtrl::sigSetFWVersion);
-    ASSERT_TRUE(spinUntil([&] { return version.count() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return answered; }));
     const FixCoordRatio ratio = m_module->state().fixCoord;
     EXPECT_TRUE(ratio.received);
     EXPECT_EQ(ratio.mode, 1);

@@ -2,6 +2,15 @@
 // warning line that a bad value costs.
 #include "simulator/CalibrationSettings.h"
 
+#include "simulator/ModuleStateJson.h"
+#include "simulator/SimulatedBackend.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,18 +18,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 using namespace simulator;
 
 namespace {
 
-// The standard view's parameters, as a tester would paste them.
-std::string standardCameraText()
+// A model's parameters as a tester would paste them, each to the last digit.
+std::string cameraText(const CameraModel& model)
 {
     std::string text;
     char number[32];
-    const CameraModel standard = CameraModel::standard(1280, 800);
-    for (double p : standard.params()) {
+    for (double p : model.params()) {
         std::snprintf(number, sizeof number, "%.17g", p);
         text += (text.empty() ? "" : ",") + std::string(number);
     }
@@ -62,7 +71,7 @@ TEST(CalibrationSettings, DefaultsWithoutTheVariables)
 
 TEST(CalibrationSettings, TakesValuesInRangeAndWarnsOnceForEachOther)
 {
-    const std::string camera = standardCameraText();
+    const std::string camera = cameraText(CameraModel::standard(1280, 800));
     const Setting cases[] = {
         {kCameraVariable, camera, true},
         {kCameraVariable, camera + ",1", false},                        // 14 numbers
@@ -110,4 +119,40 @@ TEST(CalibrationSettings, TakesValuesInRangeAndWarnsOnceForEachOther)
     EXPECT_EQ(read.camera->params(), CameraModel::standard(1280, 800).params()) << "read back exactly";
     EXPECT_EQ(readWith({kTouchScaleVariable, "1.01,0.98", true}, &warnings).touchScale, cv::Point2d(1.01, 0.98));
     EXPECT_EQ(readWith({kStateVariable, "/tmp/state.json", true}, &warnings).statePath, "/tmp/state.json");
+}
+
+TEST(CalibrationSettings, TheSimulatedBackendTakesTheCameraAndWritesTheStateFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath("state.json");
+    // A pose of the tester's: the standard view of another screen, turned for a ceiling mount.
+    const CameraModel pose = CameraModel::standard(1920, 1080).mounted(true, false);
+    setenv(kCameraVariable, cameraText(pose).c_str(), 1);
+    setenv(kStateVariable, path.toLocal8Bit().constData(), 1);
+    const std::shared_ptr<SimulatedBackend> backend = backendForSelection("both");
+    unsetenv(kCameraVariable);
+    unsetenv(kStateVariable);
+    ASSERT_TRUE(backend);
+
+    for (const std::shared_ptr<SimulatedModule>& module : backend->modules()) {
+        unsigned char buffer[ModuleProtocol::kWriteSize];
+        ASSERT_TRUE(ModuleProtocol::buildCommandReport(CMD_STOP_TRACKING, nullptr, 0, buffer));
+        ASSERT_EQ(module->hostWrite(ModuleInterface::Command, module->session(), buffer, sizeof buffer),
+                  ModuleProtocol::kWriteSize);
+        ASSERT_TRUE(module->waitForCommands(CMD_STOP_TRACKING, 1, std::chrono::milliseconds(2000)));
+    }
+    // Each module writes its part once it has handled the command.
+    QJsonObject state;
+    for (int wait = 0; wait < 200 && state.size() < 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            state = QJsonDocument::fromJson(file.readAll()).object();
+    }
+    ASSERT_TRUE(state.contains("newer"));
+    ASSERT_TRUE(state.contains("older"));
+    const QJsonObject newer = state.value("newer").toObject();
+    EXPECT_FALSE(newer.value("storedByHost").toObject().value("trackingRunning").toBool());
+    EXPECT_EQ(newer.value("groundTruth").toObject().value("camera").toArray(), paramsJson(pose.params()));
 }
