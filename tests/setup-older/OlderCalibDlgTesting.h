@@ -1,0 +1,83 @@
+#pragma once
+
+// Shared set-up of the older calibration window's tests: the mark counts of each device type,
+// the controller's calling order, and reading back what the window painted.
+
+#include "T3SetupCtrl/link/LanguageData.h"
+#include "T3SetupCtrl/link/T2Utils.h"
+#include "T3SetupCtrl/link/T3Types.h"
+#include "setup-older/CalibDlg.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+namespace oldercalibtest {
+
+// Saved language numbers (id + 1) of the languages the tests show.
+inline constexpr int kArabic = LANG_ARA + 1;
+inline constexpr int kEnglish = LANG_ENU + 1;
+
+// What the window's paints left: its backing store on the offscreen platform, the screen's
+// pixels under it on X.
+inline QImage paintedWindow(QWidget& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+inline QRect windowScreen()
+{
+    QRect screens[2];
+    T2Utils::getWindowRectOfFirstTwoScreens(screens);
+    return screens[0];
+}
+
+// English texts of the older language set; the mark counts follow the device type as the older
+// module link sets them.
+class OlderCalibDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override { language.loadLanguageData(kEnglish); }
+    void TearDown() override { useDeviceType(DEVICE_NONE); }
+
+    // The older link's counts: 20 auto and 25 manual marks for type 1, 16 and 16 for type 2.
+    static void useDeviceType(eDeviceType type)
+    {
+        MAX_CORNERS_WIDE_AC = type == DEVICE_TYPE_1 ? 20 : type == DEVICE_TYPE_2 ? 16 : 0;
+        MAX_CORNERS_WIDE_MC = type == DEVICE_TYPE_1 ? 25 : type == DEVICE_TYPE_2 ? 16 : 0;
+    }
+
+    // The controller's start of an auto calibration: the black screen is up on return.
+    static void showAuto(CalibDlg& dlg, eDeviceType type)
+    {
+        useDeviceType(type);
+        dlg.hide();
+        dlg.SetDeviceType(type);
+        dlg.InitialSetupParams(CALB_DLG_BLACK);
+        dlg.InitialACalibration();
+        dlg.calDlgShow();
+    }
+    // The controller's start of a manual calibration: the manual-mark screen is up on return.
+    static void showManual(CalibDlg& dlg, eDeviceType type)
+    {
+        useDeviceType(type);
+        dlg.hide();
+        dlg.SetDeviceType(type);
+        dlg.InitialSetupParams(CALB_DLG_MANUAL);
+        dlg.InitialMCalibration();
+        dlg.setCount(0);
+        dlg.setMCDoneflag(false);
+        dlg.calDlgShow();
+    }
+
+    LanguageData language;
+};
+
+// Checks a picture of the older pattern as the window shows it (window pixels, the window's size):
+// only black and white; a disc at each auto mark of the device type, large (the far row, row 3
+// with ceiling mount, and the outer columns) or small, and nothing else. Reports through
+// GoogleTest.
+void expectDiscPatternAtLayout(const QImage& picture, const Point2D32f* marks, eDeviceType type, int ceiling);
+
+}  // namespace oldercalibtest
