@@ -78,14 +78,19 @@ int AlignmentView::scaled(int v) const
 
 void AlignmentView::openFullScreen()
 {
-    displaying = true;
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     QRect screens[2];
     T2Utils::getWindowRect(screens);
     dpiRatio = T2Utils::getDpiRatio(&screens[0]);
-    viewWidth = screens[0].right() - screens[0].left() + 1;
-    viewHeight = screens[0].bottom() - screens[0].top() + 1;
-    setGeometry(screens[0]);
+    openFullScreen(screens[0]);
+}
+
+void AlignmentView::openFullScreen(const QRect& screen)
+{
+    displaying = true;
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    viewWidth = screen.right() - screen.left() + 1;
+    viewHeight = screen.bottom() - screen.top() + 1;
+    setGeometry(screen);
 }
 
 void AlignmentView::layOutSharedWidgets(const PanelInset& inset)

@@ -77,6 +77,8 @@ protected:
     // Marks the view open, makes it a frameless stay-on-top window and gives it the leftmost
     // screen; viewWidth, viewHeight and dpiRatio follow that screen.
     void openFullScreen();
+    // The same on the given screen rectangle, with dpiRatio left as it is.
+    void openFullScreen(const QRect& screen);
     // Places the shared widgets for the screen (the panel's own by inset) and hides the touch
     // check box (unchecked), the guide lines (red) and the mode label.
     void layOutSharedWidgets(const PanelInset& inset);
