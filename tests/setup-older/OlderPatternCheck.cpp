@@ -1,6 +1,11 @@
-#include "tests/setup-older/OlderCalibDlgTesting.h"
+#include "tests/setup-older/OlderPatternCheck.h"
+
+#include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QColor>
+#include <QImage>
+
+#include <gtest/gtest.h>
 
 #include <vector>
 

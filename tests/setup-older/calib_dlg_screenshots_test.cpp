@@ -4,6 +4,7 @@
 // keeps it as older_<name>.png in SCREENSHOT_DIR.
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "tests/setup-older/OlderCalibDlgTesting.h"
+#include "tests/setup-older/OlderPatternCheck.h"
 
 #include <QDir>
 #include <QGuiApplication>

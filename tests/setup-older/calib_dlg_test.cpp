@@ -5,6 +5,7 @@
 #include "T3SetupCtrl/control/CalibrationScreens.h"
 #include "setup-older/marks/CalibrationMarks.h"
 #include "tests/setup-older/OlderCalibDlgTesting.h"
+#include "tests/setup-older/OlderPatternCheck.h"
 
 #include <QLabel>
 #include <QPainter>
