@@ -27,6 +27,8 @@ constexpr int kReadErrorPauseMs = 10;
 // Polls of the receive task when stopping it, and the gap between polls in ms (10 s in all).
 constexpr int kStopPolls = 100;
 constexpr int kStopPollMs = 100;
+// Poll count that waits until the receive task has ended, however long that takes.
+constexpr int kPollUntilEnded = -1;
 // Gap between the opening commands in ms, so the module has answered one before the next.
 constexpr int kOpeningGapMs = 200;
 // Pause after the receive task has ended, in ms, before the handles are closed or reopened.
@@ -68,12 +70,8 @@ CamDevCtrl::CamDevCtrl(QObject* parent)
 CamDevCtrl::~CamDevCtrl()
 {
     m_stopFlag = true;
-    waitForReceiveTask();
     // The task reads this object and its handles: it must have ended before either goes.
-    {
-        QMutexLocker lock(&m_receiveMutex);
-        m_receiveFuture.waitForFinished();
-    }
+    waitForReceiveTask(kPollUntilEnded);
     T2Utils::mSleep(kHandleSettleMs);
     bool commandOpen = false;
     {
@@ -108,12 +106,8 @@ bool CamDevCtrl::readDevHandle()
     }
     if (commandOpen) {
         m_stopFlag = true;
-        waitForReceiveTask();
-        {
-            // A task that outlived the polls still reads the handle about to be closed.
-            QMutexLocker lock(&m_receiveMutex);
-            m_receiveFuture.waitForFinished();
-        }
+        // A task that outlasts the polls still reads the handle about to be closed.
+        waitForReceiveTask(kPollUntilEnded);
         T2Utils::mSleep(kHandleSettleMs);
     }
     closeHandles();
@@ -157,37 +151,56 @@ void CamDevCtrl::SetThreadAVMode(bool av)
 
 bool CamDevCtrl::CreateRecvPacketThread()
 {
-    m_stopFlag = false;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    // The task runs as long as the connection; on a pool already filled by the watch task it
-    // would wait for a free thread forever.
-    if (pool->activeThreadCount() >= pool->maxThreadCount())
-        pool->setMaxThreadCount(pool->activeThreadCount() + 1);
-    QFuture<void> future = QtConcurrent::run(pool, [this] { receiveLoop(); });
-    QMutexLocker lock(&m_receiveMutex);
-    m_receiveFuture = future;
-    return true;
+    for (;;) {
+        // A task that outlasted DeleteThread's polls still reads: it ends before the next one
+        // starts, the stop flag staying set until then.
+        if (isReceiveTaskRunning()) {
+            m_stopFlag = true;
+            waitForReceiveTask(kPollUntilEnded);
+        }
+        QMutexLocker lock(&m_receiveMutex);
+        if (isReceiveTaskRunning())
+            continue;  // another thread started one meanwhile
+        m_stopFlag = false;
+        QThreadPool* pool = QThreadPool::globalInstance();
+        // The task runs as long as the connection; on a pool already filled by the watch task it
+        // would wait for a free thread forever.
+        if (pool->activeThreadCount() >= pool->maxThreadCount())
+            pool->setMaxThreadCount(pool->activeThreadCount() + 1);
+        m_receiveTaskRunning = true;
+        m_receiveFuture = QtConcurrent::run(pool, [this] {
+            receiveLoop();
+            // The task's last access to this object.
+            m_receiveTaskRunning.store(false, std::memory_order_release);
+        });
+        return true;
+    }
 }
 
 void CamDevCtrl::DeleteThread()
 {
     m_stopFlag = true;
-    waitForReceiveTask();
+    waitForReceiveTask(kStopPolls);
 }
 
 bool CamDevCtrl::isReceiveTaskRunning() const
 {
-    QMutexLocker lock(&m_receiveMutex);
-    return m_receiveFuture.isRunning();
+    return m_receiveTaskRunning.load(std::memory_order_acquire);
 }
 
-void CamDevCtrl::waitForReceiveTask()
+bool CamDevCtrl::waitForReceiveTask(int polls)
 {
-    for (int i = 0; i < kStopPolls; ++i) {
+    for (int i = 0; polls == kPollUntilEnded || i < polls; ++i) {
         T2Utils::mSleep(kStopPollMs);
-        if (!isReceiveTaskRunning())
-            return;
+        if (!isReceiveTaskRunning()) {
+            // The pool's own end of the task; it also orders the task's frame-buffer writes
+            // before whatever the caller reads next.
+            QMutexLocker lock(&m_receiveMutex);
+            m_receiveFuture.waitForFinished();
+            return true;
+        }
     }
+    return false;
 }
 
 void CamDevCtrl::SetDeviceType(eDeviceType type, eLens lens)
@@ -227,6 +240,7 @@ void CamDevCtrl::receiveLoop()
             dispatchReport(buffer.bytes, read);
         else if (read < 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(kReadErrorPauseMs));
+        endStalledCapture();
     }
     if (av)
         drainLiveFrame(handle, buffer.bytes);
@@ -322,8 +336,10 @@ void CamDevCtrl::dispatchReport(const unsigned char* report, int length)
         emit sigMCDone();
         break;
     case RES_MC_PATTERN_END:
+        // The length is that of the index the pointer refers to, not the module's field: a
+        // receiver takes 200 for a point list and would read that much here.
         m_pointIndex = static_cast<int>(readU32(payload));
-        emit sigMCNextStep(&m_pointIndex, static_cast<int>(lengthField));
+        emit sigMCNextStep(&m_pointIndex, static_cast<int>(sizeof m_pointIndex));
         break;
     case DAT_OPTION:
         if (lengthField == static_cast<std::uint32_t>(kOptionLength))
@@ -405,10 +421,10 @@ void CamDevCtrl::handleLiveFrameEnd()
 void CamDevCtrl::handleCaptureImage(const unsigned char* report)
 {
     QMutexLocker lock(&m_imageMutex);
-    if (!placeImageData(report, kCaptureReports, kCaptureBytes))
+    if (m_captureState == CaptureState::Failed || !placeImageData(report, kCaptureReports, kCaptureBytes))
         return;
     m_captureTotalSize = readU32(report + kImageTotalSizeOffset);
-    m_receivedSeq[readI32(report + kImageSequenceOffset)] = true;
+    markReceivedLocked(readI32(report + kImageSequenceOffset));
 }
 
 void CamDevCtrl::handleCaptureBlockEnd()
@@ -416,18 +432,23 @@ void CamDevCtrl::handleCaptureBlockEnd()
     std::uint32_t size = 0;
     {
         QMutexLocker lock(&m_imageMutex);
+        if (m_captureState == CaptureState::Failed)
+            return;
         if (m_blockIndex < kCaptureBlocks) {
             collectMissedImageSeqLocked(kReportsPerBlock * m_blockIndex, kReportsPerBlock * (m_blockIndex + 1));
-            if (m_missedRuns.isEmpty())
+            if (m_missedRuns.isEmpty()) {
                 sendImageBlockLocked(m_imageKind, m_blockIndex + 1);
-            else
+            } else {
+                m_missingAtRoundStart = missedReportCountLocked();
                 requestMissedSeqRunLocked();
+            }
             return;
         }
         // The answer to the closing request: the capture is complete.
         if (m_captureTotalSize == 0)
             m_captureTotalSize = kCaptureBytes;
         size = m_captureTotalSize;
+        m_captureState = CaptureState::Idle;
     }
     emit sigACNewFrame(m_frameBuffer.get(), signalledSize(size));
 }
@@ -435,31 +456,76 @@ void CamDevCtrl::handleCaptureBlockEnd()
 void CamDevCtrl::handleCapturePart(const unsigned char* report)
 {
     QMutexLocker lock(&m_imageMutex);
-    if (!runPendingLocked())
+    if (m_captureState == CaptureState::Failed || !runPendingLocked())
         return;
     const std::int32_t sequence = readI32(report + kImageSequenceOffset);
     const tRun& run = m_missedRuns[m_runIndex];
     if (sequence < run.first || sequence > run.last)
         return;  // not the run asked for: neither placed nor counted, so it is asked for again
     if (placeImageData(report, kCaptureReports, kCaptureBytes))
-        m_receivedSeq[sequence] = true;
+        markReceivedLocked(sequence);
 }
 
 void CamDevCtrl::handleCapturePartEnd()
 {
-    QMutexLocker lock(&m_imageMutex);
-    if (!runPendingLocked())
-        return;
-    ++m_runIndex;
-    if (runPendingLocked()) {
-        requestMissedSeqRunLocked();
-        return;
+    int failedKind = 0;
+    {
+        QMutexLocker lock(&m_imageMutex);
+        if (m_captureState == CaptureState::Failed || !runPendingLocked())
+            return;
+        ++m_runIndex;
+        if (runPendingLocked()) {
+            requestMissedSeqRunLocked();
+            return;
+        }
+        // A round of re-requests has ended.
+        collectMissedImageSeqLocked(kReportsPerBlock * m_blockIndex, kReportsPerBlock * (m_blockIndex + 1));
+        if (m_missedRuns.isEmpty()) {
+            if (m_blockIndex < kCaptureBlocks)
+                sendImageBlockLocked(m_imageKind, m_blockIndex + 1);
+            return;
+        }
+        const int missing = missedReportCountLocked();
+        m_fruitlessRounds = missing < m_missingAtRoundStart ? 0 : m_fruitlessRounds + 1;
+        m_missingAtRoundStart = missing;
+        if (m_fruitlessRounds < kCaptureRetryRounds) {
+            requestMissedSeqRunLocked();
+            return;
+        }
+        m_captureState = CaptureState::Failed;
+        failedKind = m_imageKind;
     }
-    collectMissedImageSeqLocked(kReportsPerBlock * m_blockIndex, kReportsPerBlock * (m_blockIndex + 1));
-    if (!m_missedRuns.isEmpty())
-        requestMissedSeqRunLocked();
-    else if (m_blockIndex < kCaptureBlocks)
-        sendImageBlockLocked(m_imageKind, m_blockIndex + 1);
+    emit sigACCaptureFailed(failedKind);
+}
+
+void CamDevCtrl::endStalledCapture()
+{
+    int failedKind = 0;
+    {
+        QMutexLocker lock(&m_imageMutex);
+        if (m_captureState != CaptureState::Running
+            || std::chrono::steady_clock::now() - m_captureProgressAt < std::chrono::milliseconds(kCaptureStallMs))
+            return;
+        m_captureState = CaptureState::Failed;
+        failedKind = m_imageKind;
+    }
+    emit sigACCaptureFailed(failedKind);
+}
+
+void CamDevCtrl::markReceivedLocked(int sequence)
+{
+    if (m_receivedSeq[sequence])
+        return;
+    m_receivedSeq[sequence] = true;
+    m_captureProgressAt = std::chrono::steady_clock::now();
+}
+
+int CamDevCtrl::missedReportCountLocked() const
+{
+    int count = 0;
+    for (const tRun& run : m_missedRuns)
+        count += run.last - run.first + 1;
+    return count;
 }
 
 bool CamDevCtrl::runPendingLocked() const
@@ -482,6 +548,9 @@ void CamDevCtrl::sendImageBlockLocked(int kind, int block)
     }
     m_imageKind = kind;
     m_blockIndex = block;
+    m_captureState = CaptureState::Running;
+    m_captureProgressAt = std::chrono::steady_clock::now();
+    m_fruitlessRounds = 0;
     unsigned char payload[2] = {static_cast<unsigned char>(kind), static_cast<unsigned char>(block)};
     SendCommand(payload, CMD_AC_SENDIMG, sizeof payload);
 }

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 // The host's link to the newer module: opens its two HID interfaces, runs the receive task that
@@ -37,7 +38,7 @@ public:
     explicit CamDevCtrl(QObject* parent = nullptr);
     // Stops the receive task (waiting for it to end even beyond the 10 s of polls, as it reads
     // this object), lets the module resume tracking, closes both interfaces and ends HID access;
-    // waits about a second in nested event loops. GUI thread.
+    // waits about a second, or as long as the task still runs, in nested event loops. GUI thread.
     ~CamDevCtrl() override;
 
     // True when the module lists at least two of its vendor interfaces (usage page 0xFF00 or
@@ -50,7 +51,9 @@ public:
     bool readDevHandle();
     // Chooses the interface of the next receive task: true the live interface. Any thread.
     void SetThreadAVMode(bool av);
-    // Starts the receive task on Qt's global pool. Returns true. GUI thread or watch task.
+    // Starts the receive task on Qt's global pool; a task still running (one that outlasted
+    // DeleteThread) is stopped and waited for first, in nested event loops, so that one task at
+    // most reads. Returns true. GUI thread or watch task.
     bool CreateRecvPacketThread();
     // Asks the receive task to end and polls it every 100 ms; returns once it has ended or after
     // 10 s, leaving a task that still runs. The handles stay open. GUI thread or watch task.
@@ -93,7 +96,8 @@ public:
     // frame. GUI thread.
     void request_sendframe();
     // Requests capture block `block` of image kind `kind`; block 0 first clears the received
-    // flags, the missed runs and the frame buffer. GUI thread for block 0, else the receive task.
+    // flags, the missed runs and the frame buffer. The capture then ends with sigACNewFrame or
+    // sigACCaptureFailed. GUI thread for block 0, else the receive task.
     void send_ac_sendimg(int kind, int block);
     // Re-requests the inclusive run first..last of capture reports. Any thread.
     void send_ac_sendimg_part(int kind, int first, int last);
@@ -139,6 +143,8 @@ public:
     QVector<tRun> missedRuns() const;
     int runIndex() const;
     int blockIndex() const;
+    // True until the receive task has made its last access to this object; false is ordered
+    // after everything the task wrote. Any thread.
     bool isReceiveTaskRunning() const;
 
     // 1 while no live view runs; the controller clears it when the live view starts and sets it
@@ -148,6 +154,12 @@ public:
     // Longest wait for the answer to a register read, in ms: the module answers within one
     // report time, so two seconds only guard against a module that never answers.
     static constexpr int kRegisterReadLimitMs = 2000;
+    // Re-request rounds in a row that bring none of a block's missing reports before a capture is
+    // given up: a fruitless round costs two report times; chance losses do not repeat 16 times.
+    static constexpr int kCaptureRetryRounds = 16;
+    // Time without progress (a new report, a block request) before a capture is given up, in ms:
+    // six read time-outs, far beyond the module's answer to any request.
+    static constexpr int kCaptureStallMs = 3000;
 
 signals:
     void sigSetFWVersion(QString sVersion);
@@ -157,15 +169,21 @@ signals:
     void sigACNewFrame(unsigned char* buf, int size);
     void sigACNextStep();
     void sigMCDone();
+    // RES_MC_PATTERN_END: (the mark index, 4); DAT_MC_INPUT_POINT: (25 f32 x, y pairs, 200).
     void sigMCNextStep(int* buf, int len);
     void sigSetCalibResult(int result);
     void sigInitDone();
+    // The capture of image kind `kind` ended without its image (kCaptureRetryRounds fruitless
+    // rounds, or kCaptureStallMs without progress while a receive task runs): emitted once on the
+    // receive task instead of sigACNewFrame; its late reports are dropped until the next block 0.
+    void sigACCaptureFailed(int kind);
 
 private:
     void receiveLoop();
     void drainLiveFrame(t3hid::hid_device* handle, unsigned char* buffer);
-    // Polls the receive task every 100 ms, at most 100 times, until it is no longer running.
-    void waitForReceiveTask();
+    // Polls the receive task every 100 ms, at most `polls` times (-1: until it has ended), in
+    // nested event loops; true once it has ended.
+    bool waitForReceiveTask(int polls);
     void closeHandles();
 
     // Image handling; the *Locked functions expect m_imageMutex held.
@@ -176,6 +194,11 @@ private:
     void handleCaptureBlockEnd();
     void handleCapturePart(const unsigned char* report);
     void handleCapturePartEnd();
+    // Gives up a running capture that has made no progress for kCaptureStallMs.
+    void endStalledCapture();
+    // Sets a capture report's received flag; a new one counts as progress.
+    void markReceivedLocked(int sequence);
+    int missedReportCountLocked() const;
     void sendImageBlockLocked(int kind, int block);
     void clearCaptureStateLocked();
     void collectMissedImageSeqLocked(int from, int to);
@@ -186,6 +209,11 @@ private:
 
     eDeviceType m_deviceType = DEVICE_NONE;
 
+    // Where a capture stands: Idle before the first request and once complete (a late closing
+    // answer is signalled again, as the module sent it), Failed from sigACCaptureFailed to the
+    // next request, when its reports are dropped.
+    enum class CaptureState { Idle, Running, Failed };
+
     // Capture reassembly. m_imageMutex guards the frame buffer writes and every member below it
     // up to m_liveTotalSize: block 0 is requested on the GUI thread while the receive task may
     // still be placing the previous capture's reports.
@@ -195,6 +223,10 @@ private:
     int m_runIndex = 0;
     int m_imageKind = 0;                  // 101, 102 or 103 of the capture in progress
     int m_blockIndex = ModuleProtocol::kCaptureBlocks;  // nothing requested yet
+    CaptureState m_captureState = CaptureState::Idle;
+    std::chrono::steady_clock::time_point m_captureProgressAt;  // last new report or block request
+    int m_missingAtRoundStart = 0;        // reports of the block missing when the round began
+    int m_fruitlessRounds = 0;            // rounds in a row that brought none of them
     std::uint32_t m_captureTotalSize = 0; // of the last DAT_AC_IMAGE ever received
     int m_liveReportCount = 0;            // DAT_IMAGE reports since the last frame end
     std::uint32_t m_liveTotalSize = 0;    // of the last DAT_IMAGE report
@@ -213,9 +245,12 @@ private:
 
     // The receive task's future. A QFutureWatcher would be a QObject living on the GUI thread,
     // but the task is also started and stopped from the connection-watch task, so the future is
-    // kept bare and polled. m_receiveMutex guards m_receiveFuture.
+    // kept bare and polled. m_receiveMutex guards m_receiveFuture and makes starting one step.
+    // m_receiveTaskRunning is true from the start until the task's last access to this object,
+    // a release store of the task's own: QFuture reads its state relaxed, which orders nothing.
     mutable QMutex m_receiveMutex;
     QFuture<void> m_receiveFuture;
+    std::atomic<bool> m_receiveTaskRunning{false};
 
     // Payload copies handed out by signals; each is overwritten by the next report of its kind.
     unsigned char m_eeprom[ModuleProtocol::kEepromSize] = {};

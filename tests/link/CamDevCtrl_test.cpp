@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <functional>
@@ -31,7 +32,9 @@ void dispatch(CamDevCtrl& link, const Report& report, int readLength = -1)
     link.dispatchReport(report.data(), readLength < 0 ? static_cast<int>(report.size()) : readLength);
 }
 
-// Every signal of the link, counted.
+// Every signal of the link, recorded. Only for reports the test dispatches itself: the signals are
+// then emitted on the test's thread. A spy connects directly and records on the emitting thread
+// without a lock, so signals of the receive task are counted by a receiver on the GUI thread.
 struct Spies {
     explicit Spies(CamDevCtrl* link)
         : version(link, &CamDevCtrl::sigSetFWVersion)
@@ -172,6 +175,28 @@ TEST_F(LinkWithoutModule, MarkIndexAndInputPointsArePassedByPointer)
     const auto* received = reinterpret_cast<const unsigned char*>(spies.mcNextStep.at(1).at(0).value<int*>());
     EXPECT_EQ(spies.mcNextStep.at(1).at(1).toInt(), 200);
     EXPECT_EQ(std::memcmp(received, points.data(), points.size()), 0);
+}
+
+TEST_F(LinkWithoutModule, MarkEndHandsOutItsIndexWithTheIndexLength)
+{
+    // The pointer refers to one 4-byte index whatever the length field says: a field of 200 must
+    // not pass for a point list (a reader would take 200 bytes there), nor 0xFFFFFFFF arrive as -1.
+    const struct {
+        const char* name;
+        Report report;
+    } cases[] = {
+        {"length 4", makeReport(RES_MC_PATTERN_END, 4, {7, 0, 0, 0})},
+        {"length 0", makeReport(RES_MC_PATTERN_END, 0, {7, 0, 0, 0})},
+        {"09 11 00 00 C8 00 00 00 07 00 00 00", makeReport(RES_MC_PATTERN_END, 200, {7, 0, 0, 0})},
+        {"length 0xFFFFFFFF", makeReport(RES_MC_PATTERN_END, 0xFFFFFFFF, {7, 0, 0, 0})},
+    };
+    for (const auto& c : cases) {
+        Spies spies(link.get());
+        dispatch(*link, c.report);
+        ASSERT_EQ(spies.mcNextStep.count(), 1) << c.name;
+        EXPECT_EQ(*spies.mcNextStep.at(0).at(0).value<int*>(), 7) << c.name;
+        EXPECT_EQ(spies.mcNextStep.at(0).at(1).toInt(), 4) << c.name;
+    }
 }
 
 TEST_F(LinkWithoutModule, LengthRulesOfOptionInputPointsAndEeprom)
@@ -720,7 +745,9 @@ TEST_F(CamDevCtrlReceive, LiveViewStopDrainsTheFrameWithoutEmitting)
     link->SetThreadAVMode(true);
     link->request_sendframe();
     link->CreateRecvPacketThread();
-    QSignalSpy frames(link.get(), &CamDevCtrl::sigNewFrame);
+    int frames = 0;
+    QObject receiver;  // on the GUI thread: counts what the receive task emits, queued
+    QObject::connect(link.get(), &CamDevCtrl::sigNewFrame, &receiver, [&] { ++frames; });
     // Queued once the stop flag is set, so that the frame end is read by the drain.
     QTimer::singleShot(0, [&] {
         for (int s = 0; s < 3; ++s)
@@ -729,7 +756,8 @@ TEST_F(CamDevCtrlReceive, LiveViewStopDrainsTheFrameWithoutEmitting)
     });
     link->DeleteThread();
     EXPECT_FALSE(link->isReceiveTaskRunning());
-    EXPECT_EQ(frames.count(), 0);
+    QCoreApplication::processEvents();  // delivers a frame signal the task might have queued
+    EXPECT_EQ(frames, 0);
     EXPECT_EQ(link->frameBuffer()[2 * 496], linktest::imageByte(2 * 496));
 
     // With nothing to read, the drain ends after two time-outs in a row.
@@ -749,4 +777,42 @@ TEST_F(CamDevCtrlReceive, UnpluggedModuleEndsNothingButStopsCleanly)
     link->request_sendversion();  // fails silently
     link->DeleteThread();
     EXPECT_FALSE(link->isReceiveTaskRunning());
+}
+
+TEST_F(CamDevCtrlReceive, TaskThatOutlastsTheStopPollsEndsBeforeAnotherStartsOrTheLinkGoes)
+{
+    listModule();
+    link = std::make_unique<CamDevCtrl>();
+    ASSERT_TRUE(link->readDevHandle());
+    // A slot that holds the receive task until the test lets it go: longer than DeleteThread polls.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> returned{false};
+    QObject::connect(
+        link.get(), &CamDevCtrl::sigSetFWVersion, link.get(),
+        [&](const QString&) {
+            held = true;
+            QElapsedTimer guard;  // never holds the task beyond a minute, whatever the test does
+            guard.start();
+            while (!release && guard.elapsed() < 60000)
+                QThread::msleep(5);
+            returned = true;
+        },
+        Qt::DirectConnection);
+    command->queue(makeReport(DAT_VERSION, {0x33, 0x05}));
+    ASSERT_TRUE(linktest::spinUntil([&] { return held.load(); }));
+    link->DeleteThread();
+    ASSERT_TRUE(link->isReceiveTaskRunning()) << "DeleteThread gives up after its polls";
+
+    // The held task is let go soon after the restart was asked for.
+    QTimer::singleShot(300, [&] { release = true; });
+    link->CreateRecvPacketThread();
+    EXPECT_TRUE(returned) << "the next reader started while the held one still ran";
+    linktest::spinUntil([] { return false; }, 500);
+    EXPECT_TRUE(link->isReceiveTaskRunning());
+    EXPECT_EQ(command->mostReadsAtOnce(), 1) << "two readers on one interface";
+
+    link.reset();
+    EXPECT_TRUE(returned) << "the link went while its task still ran";
+    EXPECT_EQ(command->readsUnderWay(), 0);
 }

@@ -69,8 +69,10 @@ int ScriptedPort::write(const unsigned char* data, size_t length)
 int ScriptedPort::readTimeout(unsigned char* data, size_t length, int milliseconds)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
+    m_mostReadsAtOnce = std::max(m_mostReadsAtOnce, ++m_readsUnderWay);
     const int waitMs = milliseconds < 0 ? kMaxWaitMs : std::min(milliseconds, kMaxWaitMs);
     m_queued.wait_for(lock, std::chrono::milliseconds(waitMs), [this] { return m_unplugged || !m_toRead.empty(); });
+    --m_readsUnderWay;
     if (m_unplugged)
         return -1;
     if (m_toRead.empty())
@@ -80,6 +82,18 @@ int ScriptedPort::readTimeout(unsigned char* data, size_t length, int millisecon
     const size_t n = std::min(length, report.size());
     std::memcpy(data, report.data(), n);
     return static_cast<int>(n);
+}
+
+int ScriptedPort::readsUnderWay() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readsUnderWay;
+}
+
+int ScriptedPort::mostReadsAtOnce() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mostReadsAtOnce;
 }
 
 void ScriptedPort::unplug()

@@ -34,6 +34,10 @@ public:
     // stop requests take effect quickly in tests), -1 once unplugged.
     int readTimeout(unsigned char* data, size_t length, int milliseconds);
     void unplug();
+    // Reads under way now, and the most that were under way at once: more than one means two
+    // readers share the interface.
+    int readsUnderWay() const;
+    int mostReadsAtOnce() const;
 
     static constexpr int kMaxWaitMs = 50;  // longest wait of one read, in ms
 
@@ -43,6 +47,8 @@ private:
     std::deque<Report> m_toRead;
     std::vector<Report> m_written;
     bool m_unplugged = false;
+    int m_readsUnderWay = 0;
+    int m_mostReadsAtOnce = 0;
 };
 
 class ScriptedBackend : public t3hid::HidBackend {

@@ -1,13 +1,13 @@
 // The module link's image side against the simulated module: calibration captures through lossy
 // transfers with their re-requests, live frames, the camera register queue, and captures that
-// overlap or stall.
+// overlap or cannot complete.
 #include "LinkHarness.h"
 
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ImageSceneSource.h"
 
-#include <QSignalSpy>
+#include <QElapsedTimer>
 
 #include <opencv2/core.hpp>
 
@@ -16,6 +16,7 @@
 
 using namespace simulator;
 using namespace ModuleProtocol;
+using linktest::LinkSignals;
 using linktest::spinUntil;
 
 namespace {
@@ -78,32 +79,23 @@ protected:
     // Exposes the capture of this kind and waits for the module's end report.
     void expose(int kind)
     {
-        QSignalSpy steps(m_link.get(), &CamDevCtrl::sigACNextStep);
+        const int before = received(&LinkSignals::nextSteps);
         if (kind == kImageKindBlack)
             m_link->send_ac_black_start(LENS_3, 12);
         else if (kind == kImageKindWhite)
             m_link->send_ac_white_start(0);
         else
             m_link->send_ac_pattern_start(0);
-        ASSERT_TRUE(spinUntil([&] { return steps.count() == 1; }));
+        ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::nextSteps) == before + 1; }));
     }
 
-    // The first complete capture after the request of block 0, copied out of the link.
-    std::vector<unsigned char> fetch(int kind, QSignalSpy& frames)
+    // The next capture signal after the request of block 0, and the image it carried.
+    std::vector<unsigned char> fetch(int kind)
     {
+        const int before = received(&LinkSignals::captures);
         m_link->send_ac_sendimg(kind, 0);
-        return waitForCapture(frames);
-    }
-    std::vector<unsigned char> waitForCapture(QSignalSpy& frames)
-    {
-        std::vector<unsigned char> image;
-        QObject receiver;
-        QObject::connect(m_link.get(), &CamDevCtrl::sigACNewFrame, &receiver, [&](unsigned char* buf, int size) {
-            if (image.empty() && size == kCaptureBytes)
-                image.assign(buf, buf + size);
-        });
-        EXPECT_TRUE(spinUntil([&] { return !image.empty(); })) << frames.count() << " capture signals";
-        return image;
+        EXPECT_TRUE(spinUntil([&] { return received(&LinkSignals::captures) > before; }));
+        return received(&LinkSignals::capture);
     }
     std::vector<unsigned char> truth(int kind) const
     {
@@ -160,9 +152,8 @@ TEST_F(LinkCapture, CaptureArrivesWholeThroughLossyTransfers)
             faults.drop(sequence, times);
         m_module->setCaptureFaults(faults);
         m_module->clearReceivedCommands();
-        QSignalSpy frames(m_link.get(), &CamDevCtrl::sigACNewFrame);
 
-        const std::vector<unsigned char> image = fetch(kImageKindPattern, frames);
+        const std::vector<unsigned char> image = fetch(kImageKindPattern);
         EXPECT_TRUE(image == expected) << "capture differs from the camera's image";
 
         std::vector<int> allBlocks;
@@ -183,13 +174,9 @@ TEST_F(LinkCapture, LiveFrameLeavesALostReportAs0xFF)
 {
     m_module->setLiveFaults(ReportFaults().drop(5, 1));
     startLiveView();
-    std::vector<unsigned char> frame;
-    QObject receiver;
-    QObject::connect(m_link.get(), &CamDevCtrl::sigNewFrame, &receiver, [&](unsigned char* buf, int size) {
-        frame.assign(buf, buf + size);
-    });
     m_link->request_sendframe();
-    ASSERT_TRUE(spinUntil([&] { return !frame.empty(); }));
+    ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::liveFrames) == 1; }));
+    const std::vector<unsigned char> frame = received(&LinkSignals::liveFrame);
     ASSERT_EQ(frame.size(), static_cast<size_t>(kLiveFrameBytes));
 
     const cv::Mat sent = m_module->lastLiveFrame();
@@ -201,13 +188,12 @@ TEST_F(LinkCapture, LiveFrameLeavesALostReportAs0xFF)
 TEST_F(LinkCapture, TwoBrightnessChangesInOneFrameWriteOnlyTheSecond)
 {
     startLiveView();
-    QSignalSpy frames(m_link.get(), &CamDevCtrl::sigNewFrame);
     m_link->CamParamSendWait(128, 0);
     m_link->CamParamSendWait(768, 0);
     EXPECT_TRUE(m_module->receivedCommands(CMD_IIC_WR).empty()) << "writes wait for the frame end";
     m_link->request_sendframe();
     ASSERT_TRUE(spinUntil([&] { return m_module->receivedCommands(CMD_IIC_WR).size() >= 4; }));
-    ASSERT_TRUE(spinUntil([&] { return frames.count() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::liveFrames) == 1; }));
     spinUntil([] { return false; }, 300);  // nothing more follows
 
     const std::vector<ReceivedCommand> writes = m_module->receivedCommands(CMD_IIC_WR);
@@ -231,26 +217,59 @@ TEST_F(LinkCapture, CaptureStartedDuringAnotherStartsClean)
     expose(kImageKindWhite);
     // Paced reports: the black capture is still arriving when the white one starts.
     m_module->setReportPace(std::chrono::microseconds(300));
-    QSignalSpy frames(m_link.get(), &CamDevCtrl::sigACNewFrame);
     m_link->send_ac_sendimg(kImageKindBlack, 0);
     const long before = m_module->imageReportsSent(ModuleInterface::Command);
     ASSERT_TRUE(spinUntil([&] { return m_module->imageReportsSent(ModuleInterface::Command) > before + 3 * 24; }));
-    ASSERT_EQ(frames.count(), 0);
+    ASSERT_EQ(received(&LinkSignals::captures), 0);
 
-    const std::vector<unsigned char> image = fetch(kImageKindWhite, frames);
+    const std::vector<unsigned char> image = fetch(kImageKindWhite);
+    EXPECT_EQ(received(&LinkSignals::captures), 1);
     EXPECT_TRUE(image == truth(kImageKindWhite)) << "white capture mixed with black reports";
 }
 
-TEST_F(LinkCapture, StalledCaptureNeverCompletesAndTearsDownCleanly)
+TEST_F(LinkCapture, CaptureThatCannotCompleteEndsWithAFailure)
 {
+    constexpr int lost = 24 * 5 + 7;
+    struct Case {
+        const char* name;
+        ReportFaults faults;
+        size_t runRequests;  // re-requests sent before the failure
+        bool byTimeOut;      // ended by the stall time-out, not by the round bound
+    };
+    const Case cases[] = {
+        {"report lost on every transfer", ReportFaults().drop(lost, ReportFaults::kEveryTime),
+         static_cast<size_t>(CamDevCtrl::kCaptureRetryRounds), false},
+        {"module falls silent in block 7", ReportFaults().stallAfter(24 * 7 + 5), 0, true},
+    };
     expose(kImageKindBlack);
-    m_module->setCaptureFaults(ReportFaults().stallAfter(24 * 7 + 5));
-    QSignalSpy frames(m_link.get(), &CamDevCtrl::sigACNewFrame);
-    m_link->send_ac_sendimg(kImageKindBlack, 0);
-    ASSERT_TRUE(spinUntil([&] { return m_module->receivedCommands(CMD_AC_SENDIMG).size() == 8; }));
-    spinUntil([] { return false; }, 1000);
-    EXPECT_EQ(frames.count(), 0);
-    EXPECT_EQ(m_module->receivedCommands(CMD_AC_SENDIMG).size(), 8u) << "no block past the stall";
-    m_link.reset();  // stops the waiting receive task; sanitizer builds check for leaks
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_module->setCaptureFaults(c.faults);
+        m_module->clearReceivedCommands();
+        const size_t failures = received(&LinkSignals::captureFailures).size();
+        const int captures = received(&LinkSignals::captures);
+        QElapsedTimer clock;
+        clock.start();
+        m_link->send_ac_sendimg(kImageKindBlack, 0);
+        ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::captureFailures).size() > failures; }));
+        const qint64 failedAfterMs = clock.elapsed();
+        if (c.byTimeOut)
+            EXPECT_GE(failedAfterMs, CamDevCtrl::kCaptureStallMs);
+        else
+            EXPECT_LT(failedAfterMs, CamDevCtrl::kCaptureStallMs);
+        const size_t commands = m_module->receivedCommands().size();
+        spinUntil([] { return false; }, 300);
+        EXPECT_EQ(m_module->receivedCommands().size(), commands) << "requests after the failure";
+        const std::vector<int> kinds = received(&LinkSignals::captureFailures);
+        EXPECT_EQ(std::vector<int>(kinds.begin() + failures, kinds.end()), std::vector<int>{kImageKindBlack});
+        EXPECT_EQ(received(&LinkSignals::captures), captures);
+        EXPECT_EQ(requestedRuns(*m_module).size(), c.runRequests);
+
+        // The next capture starts afresh once the module answers again.
+        m_module->setCaptureFaults(ReportFaults());
+        EXPECT_TRUE(fetch(kImageKindBlack) == truth(kImageKindBlack));
+        EXPECT_EQ(received(&LinkSignals::captureFailures).size(), failures + 1);
+    }
+    m_link.reset();  // sanitizer builds check for leaks
     EXPECT_TRUE(m_module->state().trackingRunning);
 }

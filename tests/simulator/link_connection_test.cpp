@@ -4,12 +4,11 @@
 
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 
-#include <QSignalSpy>
-
 #include <vector>
 
 using namespace simulator;
 using namespace ModuleProtocol;
+using linktest::LinkSignals;
 using linktest::spinUntil;
 
 namespace {
@@ -73,62 +72,41 @@ TEST_F(LinkConnection, PresenceNeedsBothInterfaces)
 
 TEST_F(LinkConnection, OpeningSendsFourCommandsAndItsAnswersReachTheGuiThread)
 {
-    QObject receiver;  // lives on the GUI thread, as the controller does
-    std::vector<QThread*> threads;
-    QString version;
-    std::vector<int> options;
-    std::vector<unsigned char> eeprom;
-    QObject::connect(m_link.get(), &CamDevCtrl::sigSetFWVersion, &receiver, [&](QString text) {
-        threads.push_back(QThread::currentThread());
-        version = text;
-    });
-    QObject::connect(m_link.get(), &CamDevCtrl::sigSetFWOption, &receiver,
-                     [&](unsigned char ceiling, unsigned char rear, unsigned char finger, unsigned char lens) {
-                         threads.push_back(QThread::currentThread());
-                         options = {ceiling, rear, finger, lens};
-                     });
-    QObject::connect(m_link.get(), &CamDevCtrl::sigSetPrevTweak, &receiver, [&](unsigned char* record) {
-        threads.push_back(QThread::currentThread());
-        eeprom.assign(record, record + kEepromSize);  // copied at once: the next report overwrites it
-    });
-
     ASSERT_TRUE(openLikeTheWatch());
-    ASSERT_TRUE(spinUntil([&] { return threads.size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::eeproms) == 1 && guiDeliveries() == 3; }));
 
-    const std::vector<ReceivedCommand> received = m_module->receivedCommands();
-    ASSERT_EQ(codesOf(received), kOpeningCommands);
-    for (size_t i = 1; i < received.size(); ++i) {
-        const double gap = linktest::millisecondsBetween(received[i - 1], received[i]);
+    const std::vector<ReceivedCommand> commands = m_module->receivedCommands();
+    ASSERT_EQ(codesOf(commands), kOpeningCommands);
+    for (size_t i = 1; i < commands.size(); ++i) {
+        const double gap = linktest::millisecondsBetween(commands[i - 1], commands[i]);
         EXPECT_GE(gap, kMinOpeningGapMs) << "before command " << i;
         EXPECT_LE(gap, kMaxOpeningGapMs) << "before command " << i;
     }
-    for (QThread* thread : threads)
-        EXPECT_EQ(thread, QCoreApplication::instance()->thread());
-    EXPECT_EQ(version, "51.05");
-    EXPECT_EQ(options, (std::vector<int>{1, 0, 1, 3}));
+    EXPECT_TRUE(allDeliveredOnGuiThread());
+    EXPECT_EQ(received(&LinkSignals::version), "51.05");
+    EXPECT_EQ(received(&LinkSignals::optionBytes), (std::vector<int>{1, 0, 1, 3}));
     const ModuleSettings settings = moduleSettings();
-    EXPECT_EQ(eeprom, std::vector<unsigned char>(settings.eeprom.begin(), settings.eeprom.end()));
+    EXPECT_EQ(received(&LinkSignals::eeprom), std::vector<unsigned char>(settings.eeprom.begin(), settings.eeprom.end()));
     EXPECT_FALSE(m_module->state().trackingRunning);
 }
 
 TEST_F(LinkConnection, ReopeningStopsTheTaskAndSendsTheOpeningAgain)
 {
-    QSignalSpy versions(m_link.get(), &CamDevCtrl::sigSetFWVersion);
     ASSERT_TRUE(openLikeTheWatch());
-    ASSERT_TRUE(spinUntil([&] { return versions.count() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::eeproms) == 1; }));
     ASSERT_TRUE(m_link->isReceiveTaskRunning());
 
     ASSERT_TRUE(openLikeTheWatch());
-    ASSERT_TRUE(spinUntil([&] { return versions.count() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::eeproms) == 2; }));
     std::vector<std::uint32_t> twice = kOpeningCommands;
     twice.insert(twice.end(), kOpeningCommands.begin(), kOpeningCommands.end());
     EXPECT_EQ(codesOf(m_module->receivedCommands()), twice);
     EXPECT_TRUE(m_link->isReceiveTaskRunning());
     // Exactly one task reads the command interface: one answer gives one signal.
     m_link->request_sendversion();
-    ASSERT_TRUE(spinUntil([&] { return versions.count() >= 3; }));
+    ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::versions) >= 3; }));
     spinUntil([] { return false; }, 300);
-    EXPECT_EQ(versions.count(), 3);
+    EXPECT_EQ(received(&LinkSignals::versions), 3);
 }
 
 TEST_F(LinkConnection, DeletingTheLinkLetsTheModuleTrackAgain)
@@ -136,15 +114,14 @@ TEST_F(LinkConnection, DeletingTheLinkLetsTheModuleTrackAgain)
     ASSERT_TRUE(openLikeTheWatch());
     ASSERT_FALSE(m_module->state().trackingRunning);
     m_link.reset();
-    const std::vector<ReceivedCommand> received = m_module->receivedCommands();
-    ASSERT_FALSE(received.empty());
-    EXPECT_EQ(received.back().code, CMD_START_TRACKING);
+    const std::vector<ReceivedCommand> commands = m_module->receivedCommands();
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.back().code, CMD_START_TRACKING);
     EXPECT_TRUE(spinUntil([&] { return m_module->state().trackingRunning; }));
 }
 
 TEST_F(LinkConnection, UnpluggingWhileConnectedNeitherHangsNorCrashes)
 {
-    QSignalSpy versions(m_link.get(), &CamDevCtrl::sigSetFWVersion);
     ASSERT_TRUE(openLikeTheWatch());
     m_link->request_sendframe();  // answers in flight when the module goes
     m_module->unplug();
@@ -157,7 +134,7 @@ TEST_F(LinkConnection, UnpluggingWhileConnectedNeitherHangsNorCrashes)
 
     m_module->plug();
     ASSERT_TRUE(m_link->GetNumCamera(false));
-    const int before = versions.count();
+    const int before = received(&LinkSignals::eeproms);
     ASSERT_TRUE(openLikeTheWatch());
-    EXPECT_TRUE(spinUntil([&] { return versions.count() > before; }));
+    EXPECT_TRUE(spinUntil([&] { return received(&LinkSignals::eeproms) > before; }));
 }
