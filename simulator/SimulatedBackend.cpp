@@ -6,11 +6,11 @@
 #include "simulator/ScreenSceneSource.h"
 #include "simulator/ScreenTouchInjector.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 
 namespace simulator {
 
@@ -44,43 +44,65 @@ std::string environment(const char* name)
     return value == nullptr ? std::string() : std::string(value);
 }
 
-bool parseFirmware(const std::string& text, ModuleSettings* settings)
+// Decimal digits at text[pos] (no sign, no blanks) making a value of at most max; pos moves past
+// them. Accumulated with the bound tested at each digit, so nothing wraps.
+bool parseNumber(const std::string& text, size_t& pos, unsigned max, unsigned* value)
 {
-    unsigned major = 0;
-    unsigned minor = 0;
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u.%u%c", &major, &minor, &tail) != 2 || major > 255 || minor > 255)
-        return false;
-    settings->firmwareMajor = static_cast<unsigned char>(major);
-    settings->firmwareMinor = static_cast<unsigned char>(minor);
-    return true;
-}
-
-bool parseOptions(const std::string& text, ModuleSettings* settings)
-{
-    std::array<unsigned, 4> values{};
-    char tail = 0;
-    if (std::sscanf(text.c_str(), "%u,%u,%u,%u%c", &values[0], &values[1], &values[2], &values[3], &tail) != 4)
-        return false;
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (values[i] > 255)
+    const size_t start = pos;
+    unsigned long long accumulated = 0;
+    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
+        accumulated = accumulated * 10 + static_cast<unsigned>(text[pos] - '0');
+        if (accumulated > max)
             return false;
     }
-    for (size_t i = 0; i < values.size(); ++i)
-        settings->options[i] = static_cast<unsigned char>(values[i]);
+    *value = static_cast<unsigned>(accumulated);
+    return pos > start;
+}
+
+// Exactly N bytes in decimal, 0 to 255, with `separator` between them and nothing else.
+template <size_t N>
+bool parseBytes(const std::string& text, char separator, std::array<unsigned char, N>* bytes)
+{
+    std::array<unsigned char, N> parsed{};
+    size_t pos = 0;
+    for (size_t i = 0; i < N; ++i) {
+        if (i > 0 && (pos >= text.size() || text[pos++] != separator))
+            return false;
+        unsigned value = 0;
+        if (!parseNumber(text, pos, 255, &value))
+            return false;
+        parsed[i] = static_cast<unsigned char>(value);
+    }
+    if (pos != text.size())
+        return false;
+    *bytes = parsed;
     return true;
 }
 
+// The newer module's EEPROM record from a regular file of exactly 400 bytes. The path is looked
+// at before it is opened, so a folder, a device or a FIFO is refused without a read (a FIFO
+// would block, /dev/zero never end) and a wrong size without reading a byte; one byte beyond the
+// record is asked for, so a file that has grown since is refused too.
 bool readEeprom(const std::string& path, ModuleSettings* settings)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)
+        || std::filesystem::file_size(path, error) != settings->eeprom.size() || error)
+        return false;
     std::ifstream file(path, std::ios::binary);
-    if (!file)
+    std::array<char, ModuleProtocol::kEepromSize + 1> bytes{};
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.gcount() != static_cast<std::streamsize>(settings->eeprom.size()))
         return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() != settings->eeprom.size())
-        return false;
-    std::copy(bytes.begin(), bytes.end(), settings->eeprom.begin());
+    std::copy_n(bytes.begin(), settings->eeprom.size(), settings->eeprom.begin());
     return true;
+}
+
+// The one line that tells why a set variable leaves its default.
+void warnDefaultKept(const char* variable, const std::string& value, const char* expected)
+{
+    std::fprintf(stderr, "%s=\"%s\" is not %s; the simulated module keeps its default\n", variable, value.c_str(),
+                 expected);
 }
 
 } // namespace
@@ -135,13 +157,22 @@ ModuleSettings settingsFromEnvironment(ModuleGeneration generation)
         settings.firmwareMajor = 40;
         settings.firmwareMinor = 0;
     }
-    parseFirmware(environment(generation == ModuleGeneration::Newer ? kFirmwareVariable : kOlderFirmwareVariable),
-                  &settings);
-    parseOptions(environment(kOptionsVariable), &settings);
+    const char* firmwareVariable = generation == ModuleGeneration::Newer ? kFirmwareVariable : kOlderFirmwareVariable;
+    const std::string firmware = environment(firmwareVariable);
+    std::array<unsigned char, 2> version{};
+    if (parseBytes(firmware, '.', &version)) {
+        settings.firmwareMajor = version[0];
+        settings.firmwareMinor = version[1];
+    } else if (!firmware.empty()) {
+        warnDefaultKept(firmwareVariable, firmware, "major.minor with both from 0 to 255");
+    }
+    const std::string options = environment(kOptionsVariable);
+    if (!parseBytes(options, ',', &settings.options) && !options.empty())
+        warnDefaultKept(kOptionsVariable, options, "ceiling,rear,finger,lens with each from 0 to 255");
     if (generation == ModuleGeneration::Newer) {
         const std::string eeprom = environment(kEepromVariable);
-        if (!eeprom.empty())
-            readEeprom(eeprom, &settings);
+        if (!eeprom.empty() && !readEeprom(eeprom, &settings))
+            warnDefaultKept(kEepromVariable, eeprom, "a regular file of exactly 400 bytes");
     }
     return settings;
 }

@@ -22,7 +22,8 @@ inline constexpr const char* kSimulatedModuleVariable = "ORLIM3_SIMULATED_MODULE
 //   (default 0,0,0,3; the older module reports the first three);
 // - ORLIM3_SIMULATED_EEPROM: path of a 400-byte file, the newer module's EEPROM record
 //   (default all 0).
-// A value that does not parse leaves the default.
+// A value that does not parse, a number out of range, or anything but a regular file of 400 bytes
+// leaves the default, with one warning line on stderr.
 inline constexpr const char* kFirmwareVariable = "ORLIM3_SIMULATED_FIRMWARE";
 inline constexpr const char* kOlderFirmwareVariable = "ORLIM3_SIMULATED_OLDER_FIRMWARE";
 inline constexpr const char* kOptionsVariable = "ORLIM3_SIMULATED_OPTIONS";

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 using namespace simulator;
 using namespace ModuleProtocol;
@@ -341,21 +347,78 @@ TEST(SimulatedBackendSelection, ReadsSettingsFromTheEnvironment)
         const char* options;
         unsigned char major, minor;
         std::array<unsigned char, 4> optionBytes;
+        int warnings;  // one line per value that keeps the default
     };
     const Case cases[] = {
-        {"50.10", "1,0,1,2", 50, 10, {1, 0, 1, 2}},
-        {"51.5x", "1,2,3", 51, 12, {0, 0, 0, 3}},  // malformed: defaults
-        {"300.1", "0,0,0,256", 51, 12, {0, 0, 0, 3}},
+        {"50.10", "1,0,1,2", 50, 10, {1, 0, 1, 2}, 0},
+        {"51.5x", "1,2,3", 51, 12, {0, 0, 0, 3}, 2},  // malformed: defaults
+        {"300.1", "0,0,0,256", 51, 12, {0, 0, 0, 3}, 2},
+        // Beyond 32 bits: 4294967296 must not wrap to 0, nor 4294967297 to 1.
+        {"4294967296.1", "4294967297,0,0,3", 51, 12, {0, 0, 0, 3}, 2},
+        {"51.4294967308", "1,1,1,18446744073709551619", 51, 12, {0, 0, 0, 3}, 2},
+        {"-1.5", "+1,0,0,3", 51, 12, {0, 0, 0, 3}, 2},
     };
     for (const Case& c : cases) {
         setenv(kFirmwareVariable, c.firmware, 1);
         setenv(kOptionsVariable, c.options, 1);
+        testing::internal::CaptureStderr();
         const ModuleSettings settings = settingsFromEnvironment(ModuleGeneration::Newer);
+        const std::string warnings = testing::internal::GetCapturedStderr();
         EXPECT_EQ(settings.firmwareMajor, c.major) << c.firmware;
         EXPECT_EQ(settings.firmwareMinor, c.minor) << c.firmware;
         EXPECT_EQ(settings.options, c.optionBytes) << c.options;
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), c.warnings) << warnings;
     }
     unsetenv(kFirmwareVariable);
     unsetenv(kOptionsVariable);
     EXPECT_EQ(settingsFromEnvironment(ModuleGeneration::Older).firmwareMajor, 40);
+}
+
+TEST(SimulatedBackendSelection, TakesTheEepromRecordOnlyFromARegularFileOf400Bytes)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/eeprom-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const auto writeFile = [&](const std::string& name, size_t size) {
+        const std::string path = folder + "/" + name;
+        std::vector<char> bytes(size);
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 3 + 1);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+        return path;
+    };
+    const std::string sparse = folder + "/sparse";
+    {
+        std::ofstream create(sparse);
+    }
+    ASSERT_EQ(truncate(sparse.c_str(), 1L << 30), 0);  // 1 GiB that takes no disk space
+    const std::string fifo = folder + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"400 bytes", writeFile("record", 400), true},
+        {"399 bytes", writeFile("short", 399), false},
+        {"401 bytes", writeFile("long", 401), false},
+        {"folder", folder, false},
+        {"FIFO", fifo, false},
+        {"endless device", "/dev/zero", false},
+        {"1 GiB", sparse, false},
+        {"missing", folder + "/missing", false},
+    };
+    for (const Case& c : cases) {
+        setenv(kEepromVariable, c.path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        const ModuleSettings settings = settingsFromEnvironment(ModuleGeneration::Newer);
+        const std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(settings.eeprom[0], c.taken ? 1 : 0) << c.name;
+        EXPECT_EQ(settings.eeprom[399], c.taken ? static_cast<unsigned char>(399 * 3 + 1) : 0) << c.name;
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), c.taken ? 0 : 1) << c.name << ": " << warnings;
+    }
+    unsetenv(kEepromVariable);
+    std::filesystem::remove_all(folder);
 }
