@@ -294,6 +294,12 @@ bool SimulatedModule::waitForCommands(std::uint32_t code, size_t count, std::chr
     });
 }
 
+bool SimulatedModule::waitUntilHandled(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_inboxMutex);
+    return m_inboxChanged.wait_for(lock, timeout, [&] { return m_inbox.empty() && !m_handling; });
+}
+
 ModuleState SimulatedModule::state() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -330,6 +336,7 @@ void SimulatedModule::run()
         if (!m_inbox.empty()) {
             Command command = std::move(m_inbox.front());
             m_inbox.pop_front();
+            m_handling = true;
             lock.unlock();
             {
                 std::lock_guard<std::mutex> stateLock(m_stateMutex);
@@ -337,6 +344,8 @@ void SimulatedModule::run()
                 publishState();
             }
             lock.lock();
+            m_handling = false;
+            m_inboxChanged.notify_all();
             continue;
         }
         if (!m_timers.empty() && m_timers.begin()->first <= Clock::now()) {
@@ -352,10 +361,13 @@ void SimulatedModule::run()
             lock.lock();
             continue;
         }
-        if (m_timers.empty())
+        if (m_timers.empty()) {
             m_inboxChanged.wait(lock);
-        else
-            m_inboxChanged.wait_until(lock, m_timers.begin()->first);
+        } else {
+            // A copy: the wait lets go of the lock, and unplug() may free the timer meanwhile.
+            const Clock::time_point due = m_timers.begin()->first;
+            m_inboxChanged.wait_until(lock, due);
+        }
     }
 }
 

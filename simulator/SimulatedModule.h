@@ -138,6 +138,9 @@ public:
     void clearReceivedCommands();
     // Blocks until at least count commands with this code were received; false on time-out.
     bool waitForCommands(std::uint32_t code, size_t count, std::chrono::milliseconds timeout) const;
+    // Blocks until every command received so far has been handled and its answers queued (an
+    // exposure under way still answers later); false on time-out.
+    bool waitUntilHandled(std::chrono::milliseconds timeout) const;
     ModuleState state() const;
     // A copy of the capture of kind 101, 102 or 103 as exposed (all 0 before its exposure).
     cv::Mat capturedImage(int kind) const;
@@ -190,9 +193,10 @@ private:
     std::array<ReportQueue, 2> m_queues;  // input queues of the command and the live interface
     std::atomic<long> m_session{0};
 
-    mutable std::mutex m_inboxMutex;  // guards m_inbox, m_timers, m_received, m_listed, m_nextSession, m_stop
+    mutable std::mutex m_inboxMutex;  // guards the members below up to m_stop
     mutable std::condition_variable m_inboxChanged;
     std::deque<Command> m_inbox;
+    bool m_handling = false;  // the worker is handling a command taken from m_inbox
     std::multimap<Clock::time_point, Timer> m_timers;
     std::vector<ReceivedCommand> m_received;
     std::array<bool, 2> m_listed{true, true};

@@ -314,6 +314,21 @@ TEST_F(SimulatedModuleTest, UnplugFailsOpenConnectionsAndDropsPendingAnswers)
     EXPECT_EQ(read(m_command).code(), DAT_VERSION);
 }
 
+TEST_F(SimulatedModuleTest, UnplugDuringAnExposureDropsItsAnswer)
+{
+    open();
+    write(CMD_AC_BLACK_START, {0, 0, 0x40});
+    // Handled: the worker now waits for the end of the exposure, which unplugging cancels.
+    ASSERT_TRUE(m_module->waitUntilHandled(std::chrono::milliseconds(kAnswerTimeoutMs)));
+    m_module->unplug();
+    m_module->plug();
+    close();
+    open();
+    EXPECT_EQ(read(m_command, SimulatedModule::kExposureDelayMs + kSilenceMs).result, 0);
+    write(CMD_SENDVERSION);
+    EXPECT_EQ(read(m_command).code(), DAT_VERSION) << "the module still answers";
+}
+
 TEST(SimulatedBackendSelection, BuildsTheModulesTheValueNames)
 {
     struct Case {
