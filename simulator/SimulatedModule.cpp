@@ -40,6 +40,13 @@ cv::Mat checkedImage(const cv::Mat& image, int width, int height)
     return image.isContinuous() ? image : image.clone();
 }
 
+// Where the capture of kind 101, 102 or 103 is kept; -1 for any other kind. The kind comes from
+// the host's command, so it is compared before anything is computed from it.
+int captureSlot(int kind)
+{
+    return kind >= kImageKindBlack && kind <= kImageKindPattern ? kind - kImageKindBlack : -1;
+}
+
 std::vector<int> sequenceRange(int first, int last)
 {
     std::vector<int> sequences;
@@ -309,10 +316,8 @@ ModuleState SimulatedModule::state() const
 cv::Mat SimulatedModule::capturedImage(int kind) const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    const int slot = kind - kImageKindBlack;
-    if (slot < 0 || slot >= static_cast<int>(m_captures.size()))
-        return cv::Mat();
-    return m_captures[static_cast<size_t>(slot)].clone();
+    const int slot = captureSlot(kind);
+    return slot < 0 ? cv::Mat() : m_captures[static_cast<size_t>(slot)].clone();
 }
 
 cv::Mat SimulatedModule::lastLiveFrame() const
@@ -559,10 +564,8 @@ void SimulatedModule::readRegister(long session, const std::vector<unsigned char
 
 cv::Mat* SimulatedModule::captureOfKind(int kind)
 {
-    const int slot = kind - kImageKindBlack;
-    if (slot < 0 || slot >= static_cast<int>(m_captures.size()))
-        return nullptr;
-    return &m_captures[static_cast<size_t>(slot)];
+    const int slot = captureSlot(kind);
+    return slot < 0 ? nullptr : &m_captures[static_cast<size_t>(slot)];
 }
 
 void SimulatedModule::expose(long session, int kind, std::uint32_t endCode)

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -257,7 +258,7 @@ TEST_F(SimulatedModuleTest, ExposesAndHandsOutCaptureBlocksAndRuns)
     }
     // Out-of-range requests are refused, never answered with data.
     for (const auto& payload : {std::vector<unsigned char>{kImageKindPattern, 81}, std::vector<unsigned char>{100, 0},
-                                i32s({kImageKindPattern, 10, 1920})}) {
+                                i32s({kImageKindPattern, 10, 1920}), i32s({INT_MIN + 1, 0, 0})}) {
         write(payload.size() == 2 ? CMD_AC_SENDIMG : CMD_AC_SENDIMG_PART, payload);
         EXPECT_EQ(read(m_command).code(), RES_NAK);
     }
