@@ -1,5 +1,7 @@
 #include "simulator/CalibrationSettings.h"
 
+#include "simulator/EnvironmentSetting.h"
+
 #include <opencv2/core/matx.hpp>
 
 #include <QByteArray>
@@ -7,8 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <vector>
 
@@ -25,18 +25,6 @@ constexpr double kMaxPenNoise = 20.0;
 constexpr double kMaxPenHoldMs = 10000.0;
 // A projective part whose determinant is this small maps the screen onto a line.
 constexpr double kSingularDeterminant = 1e-12;
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
-
-void warnDefaultKept(const char* variable, const std::string& value, const char* expected)
-{
-    std::fprintf(stderr, "%s=\"%s\" is not %s; the simulated module keeps its default\n", variable, value.c_str(),
-                 expected);
-}
 
 // A camera model a tester may set: its lens centre on the sensor and a projective part that
 // maps the image onto the screen's plane.
@@ -72,7 +60,7 @@ CalibrationSettings calibrationSettingsFromEnvironment()
     CalibrationSettings settings;
     const double unbounded = std::numeric_limits<double>::max();
 
-    const std::string camera = environment(kCameraVariable);
+    const std::string camera = environmentValue(kCameraVariable);
     CameraModel::Params params{};
     if (parseNumbers(camera, static_cast<int>(params.size()), -unbounded, unbounded, params.data())
         && plausibleCamera(params))
@@ -81,27 +69,27 @@ CalibrationSettings calibrationSettingsFromEnvironment()
         warnDefaultKept(kCameraVariable, camera,
                         "13 comma-separated numbers with the lens centre on the sensor and an invertible projection");
 
-    settings.statePath = environment(kStateVariable);
+    settings.statePath = environmentValue(kStateVariable);
 
-    const std::string scale = environment(kTouchScaleVariable);
+    const std::string scale = environmentValue(kTouchScaleVariable);
     double sxy[2];
     if (parseNumbers(scale, 2, kMinTouchScale, kMaxTouchScale, sxy))
         settings.touchScale = cv::Point2d(sxy[0], sxy[1]);
     else if (!scale.empty())
         warnDefaultKept(kTouchScaleVariable, scale, "sx,sy with each from 0.5 to 2");
 
-    const std::string noise = environment(kPenNoiseVariable);
+    const std::string noise = environmentValue(kPenNoiseVariable);
     if (!parseNumbers(noise, 1, 0.0, kMaxPenNoise, &settings.pen.noise) && !noise.empty())
         warnDefaultKept(kPenNoiseVariable, noise, "a number of window pixels from 0 to 20");
 
-    const std::string hold = environment(kPenHoldVariable);
+    const std::string hold = environmentValue(kPenHoldVariable);
     double holdMs = 0.0;
     if (parseNumbers(hold, 1, 0.0, kMaxPenHoldMs, &holdMs) && holdMs == std::floor(holdMs))
         settings.pen.holdMs = static_cast<int>(holdMs);
     else if (!hold.empty())
         warnDefaultKept(kPenHoldVariable, hold, "a whole number of milliseconds from 0 to 10000");
 
-    const std::string misses = environment(kPenMissesVariable);
+    const std::string misses = environmentValue(kPenMissesVariable);
     if (misses == "0" || misses == "1")
         settings.pen.misses = misses == "1";
     else if (!misses.empty())

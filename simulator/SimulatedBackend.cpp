@@ -1,14 +1,13 @@
 #include "simulator/SimulatedBackend.h"
 
 #include "simulator/CalibrationSettings.h"
+#include "simulator/EnvironmentSetting.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ModuleStateFile.h"
 #include "simulator/ScreenSceneSource.h"
 #include "simulator/ScreenTouchInjector.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -37,12 +36,6 @@ private:
     ModuleInterface m_interface;
     long m_session;
 };
-
-std::string environment(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value == nullptr ? std::string() : std::string(value);
-}
 
 // Decimal digits at text[pos] (no sign, no blanks) making a value of at most max; pos moves past
 // them. Accumulated with the bound tested at each digit, so nothing wraps.
@@ -98,13 +91,6 @@ bool readEeprom(const std::string& path, ModuleSettings* settings)
     return true;
 }
 
-// The one line that tells why a set variable leaves its default.
-void warnDefaultKept(const char* variable, const std::string& value, const char* expected)
-{
-    std::fprintf(stderr, "%s=\"%s\" is not %s; the simulated module keeps its default\n", variable, value.c_str(),
-                 expected);
-}
-
 } // namespace
 
 void SimulatedBackend::addModule(std::shared_ptr<SimulatedModule> module)
@@ -158,7 +144,7 @@ ModuleSettings settingsFromEnvironment(ModuleGeneration generation)
         settings.firmwareMinor = 0;
     }
     const char* firmwareVariable = generation == ModuleGeneration::Newer ? kFirmwareVariable : kOlderFirmwareVariable;
-    const std::string firmware = environment(firmwareVariable);
+    const std::string firmware = environmentValue(firmwareVariable);
     std::array<unsigned char, 2> version{};
     if (parseBytes(firmware, '.', &version)) {
         settings.firmwareMajor = version[0];
@@ -166,11 +152,11 @@ ModuleSettings settingsFromEnvironment(ModuleGeneration generation)
     } else if (!firmware.empty()) {
         warnDefaultKept(firmwareVariable, firmware, "major.minor with both from 0 to 255");
     }
-    const std::string options = environment(kOptionsVariable);
+    const std::string options = environmentValue(kOptionsVariable);
     if (!parseBytes(options, ',', &settings.options) && !options.empty())
         warnDefaultKept(kOptionsVariable, options, "ceiling,rear,finger,lens with each from 0 to 255");
     if (generation == ModuleGeneration::Newer) {
-        const std::string eeprom = environment(kEepromVariable);
+        const std::string eeprom = environmentValue(kEepromVariable);
         if (!eeprom.empty() && !readEeprom(eeprom, &settings))
             warnDefaultKept(kEepromVariable, eeprom, "a regular file of exactly 400 bytes");
     }
@@ -210,7 +196,7 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
 
 bool installBackendFromEnvironment()
 {
-    const std::string selection = environment(kSimulatedModuleVariable);
+    const std::string selection = environmentValue(kSimulatedModuleVariable);
     if (selection.empty())
         return false;
     std::shared_ptr<SimulatedBackend> backend = backendForSelection(selection);

@@ -1,0 +1,16 @@
+#pragma once
+
+// Reading one setting of the simulated modules from the environment.
+
+#include <string>
+
+namespace simulator {
+
+// The value of an environment variable; empty when it is not set. Any thread.
+std::string environmentValue(const char* variable);
+
+// The one line on stderr that says why a set variable keeps its default: its value is not
+// `expected` (a phrase such as "a regular file of exactly 400 bytes"). Any thread.
+void warnDefaultKept(const char* variable, const std::string& value, const char* expected);
+
+} // namespace simulator
