@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <set>
 
 using namespace ModuleProtocol;
@@ -672,26 +673,44 @@ TEST_F(CamDevCtrlOpening, RecordedAnswersArriveAsSignalsOnTheGuiThread)
     listModule();
     link = std::make_unique<CamDevCtrl>();
 
-    QObject receiver;  // lives on the GUI thread: its slots run queued
+    // What the signals point to is copied on the receive task as they are emitted, under a lock;
+    // a receiver on the GUI thread that reads no argument shows where each signal arrives.
+    std::mutex copiesMutex;  // guards versions, options and eeprom
     QStringList versions;
     QList<int> options;
     std::vector<unsigned char> eeprom;
+    QObject::connect(
+        link.get(), &CamDevCtrl::sigSetFWVersion, link.get(),
+        [&](const QString& v) {
+            std::lock_guard<std::mutex> lock(copiesMutex);
+            versions << v;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        link.get(), &CamDevCtrl::sigSetFWOption, link.get(),
+        [&](unsigned char c, unsigned char r, unsigned char f, unsigned char l) {
+            std::lock_guard<std::mutex> lock(copiesMutex);
+            options << c << r << f << l;
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        link.get(), &CamDevCtrl::sigSetPrevTweak, link.get(),
+        [&](unsigned char* p) {
+            std::lock_guard<std::mutex> lock(copiesMutex);
+            eeprom.assign(p, p + kEepromSize);
+        },
+        Qt::DirectConnection);
+    QObject receiver;  // lives on the GUI thread: its slots run queued
+    int delivered = 0;
     int nextSteps = 0;
     bool allOnGuiThread = true;
-    const auto onGui = [&] { allOnGuiThread &= QThread::currentThread() == qApp->thread(); };
-    QObject::connect(link.get(), &CamDevCtrl::sigSetFWVersion, &receiver, [&](const QString& v) {
-        onGui();
-        versions << v;
-    });
-    QObject::connect(link.get(), &CamDevCtrl::sigSetFWOption, &receiver,
-                     [&](unsigned char c, unsigned char r, unsigned char f, unsigned char l) {
-                         onGui();
-                         options << c << r << f << l;
-                     });
-    QObject::connect(link.get(), &CamDevCtrl::sigSetPrevTweak, &receiver, [&](unsigned char* p) {
-        onGui();
-        eeprom.assign(p, p + kEepromSize);
-    });
+    const auto onGui = [&] {
+        ++delivered;
+        allOnGuiThread &= QThread::currentThread() == qApp->thread();
+    };
+    QObject::connect(link.get(), &CamDevCtrl::sigSetFWVersion, &receiver, onGui);
+    QObject::connect(link.get(), &CamDevCtrl::sigSetFWOption, &receiver, onGui);
+    QObject::connect(link.get(), &CamDevCtrl::sigSetPrevTweak, &receiver, onGui);
     QObject::connect(link.get(), &CamDevCtrl::sigACNextStep, &receiver, [&] {
         onGui();
         ++nextSteps;
@@ -699,15 +718,18 @@ TEST_F(CamDevCtrlOpening, RecordedAnswersArriveAsSignalsOnTheGuiThread)
 
     command->queue(linktest::loadReportStream(T3_LINK_FIXTURE_DIR "/opening_answers.reports"));
     ASSERT_TRUE(link->readDevHandle());
-    ASSERT_TRUE(linktest::spinUntil([&] { return nextSteps == 1; }));
+    ASSERT_TRUE(linktest::spinUntil([&] { return nextSteps == 1 && delivered == 4; }));
     EXPECT_TRUE(allOnGuiThread);
-    EXPECT_EQ(versions, QStringList{QStringLiteral("51.05")});
-    EXPECT_EQ(options, (QList<int>{1, 0, 1, 3}));
-    ASSERT_EQ(eeprom.size(), static_cast<size_t>(kEepromSize));
-    EXPECT_EQ(readI32(eeprom.data() + kEepromOffsetCountOffset), 2);
-    float firstOffset;
-    std::memcpy(&firstOffset, eeprom.data() + kEepromOffsetsOffset, sizeof firstOffset);
-    EXPECT_EQ(firstOffset, 1.0f);
+    {
+        std::lock_guard<std::mutex> lock(copiesMutex);
+        EXPECT_EQ(versions, QStringList{QStringLiteral("51.05")});
+        EXPECT_EQ(options, (QList<int>{1, 0, 1, 3}));
+        ASSERT_EQ(eeprom.size(), static_cast<size_t>(kEepromSize));
+        EXPECT_EQ(readI32(eeprom.data() + kEepromOffsetCountOffset), 2);
+        float firstOffset;
+        std::memcpy(&firstOffset, eeprom.data() + kEepromOffsetsOffset, sizeof firstOffset);
+        EXPECT_EQ(firstOffset, 1.0f);
+    }
 
     const std::vector<std::uint32_t> expected{CMD_STOP_TRACKING, CMD_SENDVERSION, CMD_SEND_OPTION, CMD_GET_EEPROM};
     EXPECT_EQ(writtenCodes(), expected);
