@@ -21,10 +21,6 @@ namespace {
 constexpr int kTimerMs = 3000;
 // Wait of a watch pass that found no module, in ms, before it reports the loss.
 constexpr int kAbsentWaitMs = 1000;
-// Wait after the image-orientation command in ms, before the first live frame is asked for.
-constexpr int kImageReverseSettleMs = 200;
-// Touch-check targets in the module's 4800 x 3000 coordinate space.
-constexpr QPoint kTouchTargets[2] = {QPoint(1000, 1000), QPoint(3800, 2000)};
 
 float readF32(const unsigned char* p)
 {
@@ -40,8 +36,8 @@ T3MainCtrl::T3MainCtrl(QObject* parent, LanguageData* languageData)
     : QObject(parent)
     , languageData(languageData)
 {
-    touchTarget[0] = kTouchTargets[0];
-    touchTarget[1] = kTouchTargets[1];
+    touchTarget[0] = touch_check::kTargets[0];
+    touchTarget[1] = touch_check::kTargets[1];
 
     camDevCtrl = new CamDevCtrl(nullptr);
     connect(camDevCtrl, &CamDevCtrl::sigSetFWVersion, this, &T3MainCtrl::slotSetFWVersion);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "T3SetupCtrl/control/ConnectionWatch.h"
+#include "T3SetupCtrl/control/TouchCheck.h"
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
 #include "T3SetupCtrl/link/T3Types.h"
 
@@ -63,16 +64,40 @@ public:
     // CMD_SET_FINGER_TOUCH_MODE: 0 pen, 1 finger.
     void SetFingerMode(int mode);
 
-    // Calibration starts; each does nothing while the firmware is not recognised.
+    // Calibration starts; each does nothing while the firmware is not recognised. An auto or
+    // tuning start hides the Dock and menu bar, shows the black calibration window and returns
+    // after the first exposure was asked for (about 200 ms, in nested event loops); the run goes
+    // on in the slots below and ends with the window hidden and, on failure, a message box.
     void StartAutoCalibration();
     void StartSemiAutoCalibration();
     void StartManualCalibration();
+    // Ends a run at once: idle, window hidden, Dock and menu bar restored. Nothing is sent.
+    void StopAutoCalibration();
+
+    // States of the calibration sequences (calibrationStep()).
+    enum Step : int {
+        kIdle = 0,
+        kManualMarks = 3,    // marks being pressed one after another
+        kManualPoints = 4,   // the module's points asked for
+        kBlackExposure = 6,  // black shown, waiting for the end of its exposure
+        kBlackCapture = 7,   // black capture requested
+        kWhiteExposure = 8,
+        kWhiteCapture = 9,
+        kPatternExposure = 10,
+        kPatternCapture = 11,  // then the recognition and the fit
+        kParametersSent = 15,  // waiting for the module's answer to the calibration
+        kTouchCheck = 16,
+    };
 
     // What the module has reported, for the owner and the tests. GUI thread.
     eDeviceType currentDeviceType() const { return deviceType; }
     int firmwareNumber() const { return nFwVersion; }
     const CalibResultBlock& previousPointOffsets() const { return prevTweak; }
     bool isConnected() const { return connected; }
+    int calibrationStep() const { return step; }
+    // A copy of the working image of a capture kind (101 black, 102 white, 103 pattern) as last
+    // stored; 1280 x 720 CV_8UC1. An empty image for any other kind.
+    cv::Mat capture(int kind) const;
     // The module link; owned by the controller.
     CamDevCtrl* moduleLink() const { return camDevCtrl; }
 
@@ -103,22 +128,54 @@ public slots:
     // Relays one live frame (see StartSendFrame); a frame of any size other than 230,400 bytes
     // is dropped and no further frame is asked for.
     void slotNewFrameReceived(unsigned char* buf, int size);
+    // A complete calibration capture: 921,600 bytes (one per pixel) or 1,843,200 (two per pixel,
+    // the first kept) are stored as the kind last requested, then the sequence advances; any
+    // other size is dropped and the run waits on.
     void slotNewACImageReceived(unsigned char* buf, int size);
     void slotInitDone();
+    // One event of the auto sequence: a module step (exposure end, calibration answer), a
+    // complete capture or a measured test touch. An event the current step does not expect is
+    // ignored. May run the recognition and the fit, blocking the GUI thread for seconds.
     void slotACNextStep();
     void slotMCNextStep(int* buf, int len);
     void slotMCNextStepPointer();
     void slotMCPrevStepPointer();
     void slotMCDone();
+    // Shows the calibration-failed box (M14) when result is 0; nothing otherwise.
     void slotSetCalibResult(int result);
+    // The user abandoned the calibration (Escape or Cancel): any run ends at once, the window is
+    // hidden, and the module is told to stop tracking.
     void slotCaliDlgWorkingDone(bool bDone);
     void OnTimer();
+    // A released touch in global screen pixels, while the touch check waited for one.
     void slotTouchEvent(int x, int y);
+    // The current test touch did not come in time: no ratio correction, and the run ends.
     void OnTimerTouchEvent();
 
 private:
+    // Wait after the image-orientation command in ms, before the module is asked for an image
+    // or a calibration step, so that the next image comes with the new orientation.
+    static constexpr int kImageReverseSettleMs = 200;
+
     // One pass of the connection watch; on the watch task.
     void CheckCamConnectPass();
+
+    // The auto sequence.
+    void startAutoStage(bool tuning);
+    // Shows the next screen, then asks for the capture of the screen just exposed.
+    void requestCapture(eCALB_DLG_MODE nextScreen, int kind);
+    // The working image of a capture kind; null for any other kind.
+    cv::Mat* captureOfKind(int kind);
+    // Milliseconds since the last capture was requested.
+    int msSinceCaptureRequest() const;
+    // Recognition and fit on the three captures; returns the step the run goes on in.
+    int runAutoFit();
+    // The manual stage of a tuning run over the 20 auto marks, after an accepted tuning fit.
+    void startSemiAutoManualStage();
+    void RequestTouchEvent();
+    void releaseTouchTimer();
+    void FixCoord();
+    void EndAutoCalibation();
 
     ConnectionWatch connectionWatch;  // checkThreadStop and checkThreadWatcher live here
     int acImageId = 0;                // capture kind last requested: 101, 102, 103

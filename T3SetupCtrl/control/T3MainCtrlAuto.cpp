@@ -1,17 +1,293 @@
-// The auto-calibration sequence of T3MainCtrl and its touch check. The sequence is not in place
-// yet: a start does nothing, and every event is ignored as the idle step ignores it.
+// The auto-calibration sequence of T3MainCtrl and its touch check. The module is walked through
+// the black, white and pattern exposures; after each exposure the screen changes and the capture
+// of the exposed screen is fetched; the three captures are recognised and fitted on the GUI
+// thread, the parameters are sent, and two test touches check the module's coordinate scale.
 #include "T3SetupCtrl/control/T3MainCtrl.h"
 
-void T3MainCtrl::StartAutoCalibration() {}
+#include "T3SetupCtrl/control/CalibDlg.h"
+#include "T3SetupCtrl/control/CalibrationMessages.h"
+#include "T3SetupCtrl/engine/AutoCalibration.h"
+#include "T3SetupCtrl/engine/CaptureNormalisation.h"
+#include "T3SetupCtrl/link/CamDevCtrl.h"
+#include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "T3SetupCtrl/link/OSXUtil.h"
+#include "T3SetupCtrl/link/T2Utils.h"
 
-void T3MainCtrl::StartSemiAutoCalibration() {}
+#include <QTimer>
 
-void T3MainCtrl::slotNewACImageReceived(unsigned char*, int) {}
+#include <opencv2/core.hpp>
 
-void T3MainCtrl::slotACNextStep() {}
+using namespace ModuleProtocol;
 
-void T3MainCtrl::slotSetCalibResult(int) {}
+namespace {
 
-void T3MainCtrl::slotTouchEvent(int, int) {}
+// Wait after the end of the pattern exposure in ms, before its capture is asked for.
+constexpr int kPatternCaptureDelayMs = 100;
+// The first value of CMD_SEND_COORD: one test touch.
+constexpr int kTestTouch = 1;
 
-void T3MainCtrl::OnTimerTouchEvent() {}
+// The previous point-offset record serves a run only with the lens it was made with, and only
+// for the lenses whose offsets it can refine (lens 4 keeps its built-in table).
+bool previousRecordFits(const CalibResultBlock& record, eLens lens)
+{
+    return lens >= LENS_1 && lens <= LENS_3 && record.nPointTweak >= 1 && record.eLensType == lens;
+}
+
+}  // namespace
+
+void T3MainCtrl::StartAutoCalibration()
+{
+    startAutoStage(false);
+}
+
+void T3MainCtrl::StartSemiAutoCalibration()
+{
+    startAutoStage(true);
+}
+
+void T3MainCtrl::startAutoStage(bool tuning)
+{
+    if (deviceType == DEVICE_NONE || calibDlg == nullptr || camDevCtrl == nullptr)
+        return;
+    calibDlg->hide();
+    OSXUtil::changeSetting(false);
+    camDevCtrl->SetDeviceType(deviceType, calibDlg->lens);
+    semiAuto = tuning;
+    semiAutoFellBack = false;
+    calibDlg->InitialSetupParams(CALB_DLG_BLACK);
+    calibDlg->InitialACalibration();
+    // The black screen is up before the module is asked to expose it.
+    calibDlg->calDlgShow();
+    camDevCtrl->request_set_image_reverse(0);
+    T2Utils::mSleep(kImageReverseSettleMs);
+    step = kBlackExposure;
+    camDevCtrl->send_ac_black_start(calibDlg->lens, nFwVersion);
+}
+
+void T3MainCtrl::StopAutoCalibration()
+{
+    step = kIdle;
+    if (calibDlg != nullptr) {
+        calibDlg->hide();
+        OSXUtil::changeSetting(true);
+    }
+}
+
+void T3MainCtrl::slotACNextStep()
+{
+    if (camDevCtrl == nullptr || calibDlg == nullptr)
+        return;
+    // Each action writes the next step only when it is done: an event delivered during one of
+    // its nested waits still finds the step it interrupted and is ignored there.
+    switch (step) {
+    case kBlackExposure:
+        requestCapture(CALB_DLG_WHITE, kImageKindBlack);
+        step = kBlackCapture;
+        break;
+    case kBlackCapture:
+        camDevCtrl->send_ac_white_start(msSinceCaptureRequest());
+        step = kWhiteExposure;
+        break;
+    case kWhiteExposure:
+        requestCapture(CALB_DLG_PATTERN, kImageKindWhite);
+        step = kWhiteCapture;
+        break;
+    case kWhiteCapture:
+        camDevCtrl->send_ac_pattern_start(msSinceCaptureRequest());
+        step = kPatternExposure;
+        break;
+    case kPatternExposure:
+        T2Utils::mSleep(kPatternCaptureDelayMs);
+        acImageId = kImageKindPattern;
+        camDevCtrl->send_ac_sendimg(kImageKindPattern, 0);
+        step = kPatternCapture;
+        break;
+    case kPatternCapture:
+        if (acImageId == kImageKindPattern)
+            step = runAutoFit();
+        break;
+    case kParametersSent:
+        touchIndex = 0;
+        RequestTouchEvent();
+        step = kTouchCheck;
+        break;
+    case kTouchCheck:
+        ++touchIndex;
+        if (touchIndex > 1) {
+            FixCoord();
+            EndAutoCalibation();
+        } else {
+            RequestTouchEvent();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void T3MainCtrl::requestCapture(eCALB_DLG_MODE nextScreen, int kind)
+{
+    // The module has exposed the screen: show the next one while the capture comes in.
+    calibDlg->changeModeToDraw(nextScreen);
+    stepStart = QDateTime::currentDateTime();
+    acImageId = kind;
+    camDevCtrl->send_ac_sendimg(kind, 0);
+}
+
+int T3MainCtrl::msSinceCaptureRequest() const
+{
+    return static_cast<int>(stepStart.msecsTo(QDateTime::currentDateTime()));
+}
+
+cv::Mat* T3MainCtrl::captureOfKind(int kind)
+{
+    switch (kind) {
+    case kImageKindBlack:
+        return &imgBlack;
+    case kImageKindWhite:
+        return &imgWhite;
+    case kImageKindPattern:
+        return &imgPattern;
+    default:
+        return nullptr;
+    }
+}
+
+cv::Mat T3MainCtrl::capture(int kind) const
+{
+    const cv::Mat* image = const_cast<T3MainCtrl*>(this)->captureOfKind(kind);
+    return image ? image->clone() : cv::Mat();
+}
+
+void T3MainCtrl::slotNewACImageReceived(unsigned char* buf, int size)
+{
+    int bytesPerPixel = 0;
+    if (size == kCaptureBytes)
+        bytesPerPixel = 1;
+    else if (size == 2 * kCaptureBytes)
+        bytesPerPixel = 2;
+    if (buf == nullptr || bytesPerPixel == 0)
+        return;
+    if (cv::Mat* target = captureOfKind(acImageId)) {
+        // Rows of 1280 pixels, top row first; of two bytes per pixel the first is the grey value.
+        const cv::Mat received(kCaptureHeight, kCaptureWidth, CV_8UC(bytesPerPixel), buf);
+        cv::extractChannel(received, *target, 0);
+    }
+    slotACNextStep();
+}
+
+int T3MainCtrl::runAutoFit()
+{
+    AC_GeneratePatternResultImage(imgBlack, imgWhite, imgPattern, imgResult);
+    clear_ac_result();
+    int width = 0;
+    int height = 0;
+    calibDlg->getWindowSize(&width, &height);
+    const eLens lens = calibDlg->lens;
+    const int ceiling = calibDlg->ceiling;
+    const int rear = calibDlg->rear;
+    if (previousRecordFits(prevTweak, lens)) {
+        setCalibInformation(calibDlg->getCornersWPtr(), MAX_CORNERS_WIDE_AC, ceiling, rear, width, height, lens,
+                            prevTweak.nPointTweak, &prevTweak.asPointTweak[0].x, nFwVersion, calibDlg->tableMode);
+    } else {
+        // Table mode 1: the built-in offsets of the lens.
+        setCalibInformation(calibDlg->getCornersWPtr(), MAX_CORNERS_WIDE_AC, ceiling, rear, width, height, lens, 0,
+                            nullptr, nFwVersion, 1);
+    }
+    AC_CallFindPatternCenter(imgResult);
+
+    double params[kCalibParamCount] = {};
+    if (semiAuto)
+        SC_CallCalcCalibParameter(&imgResult, params);
+    else
+        AC_CallCalcCalibParameter(&imgResult, params);
+    if (semiAuto && g_val.nCalibResult == 0) {
+        // The tuning fit needs every mark; the plain fit may still succeed on most of them.
+        semiAuto = false;
+        AC_CallCalcCalibParameter(&imgResult, params);
+        semiAutoFellBack = g_val.nCalibResult == 1;
+    }
+
+    if (g_val.nCalibResult == 0) {
+        StopAutoCalibration();
+        slotSetCalibResult(0);
+        return kIdle;
+    }
+    if (semiAuto) {
+        // The manual stage runs with the Dock and menu bar visible.
+        StopAutoCalibration();
+        startSemiAutoManualStage();
+        return step;
+    }
+    const int yThreshold = calcYThreshold(params, width, height);
+    camDevCtrl->send_set_calib_parameter(params, ceiling, rear, width, height, lens, 0, false, 0, nullptr, true,
+                                         yThreshold, yThreshold, nFwVersion);
+    return kParametersSent;
+}
+
+void T3MainCtrl::RequestTouchEvent()
+{
+    if (touchIndex != 0 && touchIndex != 1)
+        return;
+    const QPoint target = touchTarget[touchIndex];
+    g_bGetTouchEvent = true;
+    releaseTouchTimer();
+    touchTimer = new QTimer(this);
+    touchTimer->setSingleShot(true);
+    connect(touchTimer, &QTimer::timeout, this, &T3MainCtrl::OnTimerTouchEvent);
+    touchTimer->start(touch_check::kTimeoutMs);
+    camDevCtrl->request_send_coord(kTestTouch, target.x(), target.y());
+}
+
+void T3MainCtrl::releaseTouchTimer()
+{
+    if (touchTimer == nullptr)
+        return;
+    disconnect(touchTimer, &QTimer::timeout, this, &T3MainCtrl::OnTimerTouchEvent);
+    touchTimer->stop();
+    // Later: this may run inside the timer's own signal.
+    touchTimer->deleteLater();
+    touchTimer = nullptr;
+}
+
+void T3MainCtrl::slotTouchEvent(int x, int y)
+{
+    releaseTouchTimer();
+    if (touchIndex != 0 && touchIndex != 1)
+        return;
+    touchPoint[touchIndex] = QPoint(x, y);
+    if (step == kTouchCheck)
+        slotACNextStep();
+}
+
+void T3MainCtrl::OnTimerTouchEvent()
+{
+    g_bGetTouchEvent = false;
+    releaseTouchTimer();
+    if (camDevCtrl != nullptr)
+        camDevCtrl->request_set_fix_coord_ratio(touch_check::kNoCorrection, 0.0);
+    EndAutoCalibation();
+}
+
+void T3MainCtrl::FixCoord()
+{
+    int width = 0;
+    int height = 0;
+    calibDlg->getWindowSize(&width, &height);
+    const touch_check::CoordRatio ratio = touch_check::decideCoordRatio(touchPoint, width, height);
+    camDevCtrl->request_set_fix_coord_ratio(ratio.mode, ratio.ratio);
+}
+
+void T3MainCtrl::EndAutoCalibation()
+{
+    StopAutoCalibration();
+    slotSetCalibResult(g_val.nCalibResult);
+    if (semiAutoFellBack)
+        showTuningFellBackBox(languageData);
+}
+
+void T3MainCtrl::slotSetCalibResult(int result)
+{
+    if (result == 0)
+        showCalibrationFailedBox(languageData);
+}
