@@ -19,9 +19,12 @@
 #include "simulator/ImageSceneSource.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ScreenSceneSource.h"
+#include "simulator/ScreenTouchInjector.h"
+#include "simulator/TouchOutput.h"
 
 #include <QEvent>
 #include <QPointingDevice>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <opencv2/core.hpp>
@@ -31,6 +34,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -103,6 +107,31 @@ private:
     std::shared_ptr<std::atomic<std::uint32_t>> m_lost = std::make_shared<std::atomic<std::uint32_t>>(0);
 };
 
+// Where the module's test touches go: onto the screen through Qt's input path, stretched by a
+// scale the test may change at any time, or nowhere while they are off. Any thread.
+class StretchedTouches : public TouchOutput {
+public:
+    void setScale(std::optional<cv::Point2d> scale)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_scale = scale;
+    }
+    void touch(cv::Point2d point) override
+    {
+        std::optional<cv::Point2d> scale;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            scale = m_scale;
+        }
+        if (scale)
+            ScreenTouchInjector(*scale).touch(point);
+    }
+
+private:
+    std::mutex m_mutex;  // guards m_scale
+    std::optional<cv::Point2d> m_scale = cv::Point2d(1.0, 1.0);
+};
+
 // What the module's camera sees: the screen, through the standard view or a given model; or a
 // fixed picture in front of the lens.
 struct View {
@@ -172,7 +201,8 @@ protected:
     void connect(const View& view = {}, ModuleSettings settings = {})
     {
         auto bus = std::make_shared<SimulatedBackend>();
-        module = std::make_shared<SimulatedModule>(ModuleGeneration::Newer, "auto", settings, cameraFor(view));
+        module = std::make_shared<SimulatedModule>(ModuleGeneration::Newer, "auto", settings, cameraFor(view),
+                                                   ModuleSurroundings{nullptr, touches, nullptr, {}});
         bus->addModule(module);
         backend = std::make_shared<LossyBackend>(bus);
         rig = std::make_unique<ControllerRig>(backend, module);
@@ -210,6 +240,7 @@ protected:
 
     LanguageData language;
     MessageBoxRecorder boxes;
+    std::shared_ptr<StretchedTouches> touches = std::make_shared<StretchedTouches>();
     std::shared_ptr<SimulatedModule> module;
     std::shared_ptr<LossyBackend> backend;
     std::unique_ptr<ControllerRig> rig;
@@ -264,9 +295,9 @@ TEST_F(AutoCalibration, WalksTheModuleThroughTheExposuresAndMeasuresEachCapture)
         if (c.code != CMD_AC_SENDIMG && c.code != CMD_AC_SENDIMG_PART)
             codes.push_back(c.code);
     }
-    const std::vector<std::uint32_t> expected = {CMD_SET_IMAGE_REVERSE,  CMD_AC_BLACK_START,      CMD_AC_WHITE_START,
-                                                 CMD_AC_PATTERN_START,   CMD_SET_CALIB_PARAMETER, CMD_SEND_COORD,
-                                                 CMD_SET_FIX_COORD_RATIO};
+    const std::vector<std::uint32_t> expected = {CMD_SET_IMAGE_REVERSE, CMD_AC_BLACK_START,      CMD_AC_WHITE_START,
+                                                 CMD_AC_PATTERN_START,  CMD_SET_CALIB_PARAMETER, CMD_SEND_COORD,
+                                                 CMD_SEND_COORD,        CMD_SET_FIX_COORD_RATIO};
     EXPECT_EQ(codes, expected);
 
     const ReceivedCommand reverse = sent(CMD_SET_IMAGE_REVERSE).at(0);
@@ -513,6 +544,8 @@ TEST_F(AutoCalibration, EscapeEndsTheRunAtEveryStep)
         module->clearReceivedCommands();
         // Without the module's answer to the calibration the run stays in step 15.
         backend->loseAnswers(c.step == T3MainCtrl::kParametersSent ? RES_AC_READY_END : 0);
+        // Without the test touches the run stays in step 16 until the time-out.
+        touches->setScale(c.step == T3MainCtrl::kTouchCheck ? std::nullopt : std::optional(cv::Point2d(1.0, 1.0)));
         ctrl().StartAutoCalibration();
         ASSERT_TRUE(reaches(c.step));
         QTest::keyClick(&window(), Qt::Key_Escape);
@@ -543,48 +576,55 @@ void touchAt(QWidget& window, QPoint global)
     }
 }
 
-TEST_F(AutoCalibration, TheTouchCheckCorrectsTheAxisThatTheTestTouchesFindStretched)
+TEST_F(AutoCalibration, TheTouchCheckCorrectsTheAxisOnWhichTheTestTouchesLandStretched)
 {
-    // Landings on the 1280 x 800 screen; the exact ones are the targets' own pixels: (1000, 1000)
-    // and (3800, 2000) of the touch space at (266.7, 266.7) and (1013.3, 533.3). Coordinates in
-    // multiples of 5 (x) and 25 (y) scale into the touch space without rounding, so that the
-    // tie is exact.
+    // The module's touches stretched by a scale; or none from the module, and the test's own
+    // landings on the 1280 x 800 screen, where (1000, 1000) and (3800, 2000) of the touch space
+    // are (266.7, 266.7) and (1013.3, 533.3). Landings in multiples of 5 (x) and 25 (y) scale
+    // into the touch space without rounding, so that the tie is exact.
     struct Case {
         const char* name;
-        std::vector<QPoint> landings;  // fewer than two: the rest never comes
+        std::optional<cv::Point2d> scale;
+        std::vector<QPoint> landings;  // without a scale; fewer than two: the rest never comes
         int mode;
     };
     const Case cases[] = {
-        {"on target", {{267, 267}, {1013, 533}}, touch_check::kNoCorrection},
-        {"x 2 % long", {{267, 267}, {1028, 533}}, touch_check::kCorrectX},
-        {"x 2 % short", {{267, 267}, {998, 533}}, touch_check::kCorrectX},
-        {"y 1 % long", {{267, 267}, {1013, 536}}, touch_check::kCorrectY},
-        {"both, y further", {{267, 267}, {1028, 540}}, touch_check::kCorrectY},
-        {"both, x further", {{267, 267}, {1045, 540}}, touch_check::kCorrectX},
-        {"both, a tie", {{265, 275}, {1105, 575}}, touch_check::kCorrectY},
-        {"equal heights", {{267, 400}, {1013, 400}}, touch_check::kNoCorrection},
-        {"second touch missing", {{267, 267}}, touch_check::kNoCorrection},
+        {"scale 1, 1", cv::Point2d(1.0, 1.0), {}, touch_check::kNoCorrection},
+        {"x 1 % long", cv::Point2d(1.01, 1.0), {}, touch_check::kCorrectX},
+        {"x 1 % short", cv::Point2d(0.99, 1.0), {}, touch_check::kCorrectX},
+        {"x 0.3 % long", cv::Point2d(1.003, 1.0), {}, touch_check::kNoCorrection},
+        {"y 1 % long", cv::Point2d(1.0, 1.01), {}, touch_check::kCorrectY},
+        {"both, x further", cv::Point2d(1.03, 1.01), {}, touch_check::kCorrectX},
+        {"both, y further", cv::Point2d(1.01, 1.03), {}, touch_check::kCorrectY},
+        {"both, a tie", std::nullopt, {{265, 275}, {1105, 575}}, touch_check::kCorrectY},
+        {"equal heights", std::nullopt, {{267, 400}, {1013, 400}}, touch_check::kNoCorrection},
+        {"second touch missing", std::nullopt, {{267, 267}}, touch_check::kNoCorrection},
     };
     ASSERT_NO_FATAL_FAILURE(connect());
     const QRect screen = screenRect();
     const double aspect = static_cast<double>(screen.width()) / screen.height();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        touches->setScale(c.scale);
         module->clearReceivedCommands();
+        QSignalSpy measured(&window(), &CalibDlg::sigTouchEvent);
         ctrl().StartAutoCalibration();
         for (size_t i = 0; i < c.landings.size(); ++i) {
             ASSERT_TRUE(spinUntil([&] { return sent(CMD_SEND_COORD).size() == i + 1; }));
-            const std::vector<unsigned char> coord = sent(CMD_SEND_COORD).back().payload;
-            EXPECT_EQ(readI32(coord.data()), 1);
-            EXPECT_EQ(QPoint(readI32(coord.data() + 4), readI32(coord.data() + 8)), touch_check::kTargets[i]);
             touchAt(window(), c.landings[i]);
         }
         ASSERT_TRUE(runEnds());
         if (&c == cases)  // no time-out is left to fire after a complete check
             spinUntil([] { return false; }, touch_check::kTimeoutMs + 100);
+        const std::vector<ReceivedCommand> coords = sent(CMD_SEND_COORD);
+        ASSERT_EQ(coords.size(), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(readI32(coords[i].payload.data()), 1);
+            EXPECT_EQ(QPoint(readI32(coords[i].payload.data() + 4), readI32(coords[i].payload.data() + 8)),
+                      touch_check::kTargets[i]);
+        }
         const std::vector<ReceivedCommand> ratios = sent(CMD_SET_FIX_COORD_RATIO);
         ASSERT_EQ(ratios.size(), 1u) << "one ratio, also after a time-out";
-        EXPECT_EQ(sent(CMD_SEND_COORD).size(), 2u);
         const int mode = readI32(ratios[0].payload.data());
         const double ratio = readF64(ratios[0].payload.data() + 4);
         EXPECT_EQ(mode, c.mode);
@@ -593,9 +633,12 @@ TEST_F(AutoCalibration, TheTouchCheckCorrectsTheAxisThatTheTestTouchesFindStretc
             continue;
         }
         // The measured distances in the touch space, and the correction they call for.
-        const QPoint p0 = c.landings[0], p1 = c.landings[1];
-        const double dxm = p1.x() / double(screen.width()) * 4800 - p0.x() / double(screen.width()) * 4800;
-        const double dym = p1.y() / double(screen.height()) * 3000 - p0.y() / double(screen.height()) * 3000;
+        ASSERT_EQ(measured.count(), 2);
+        const QPoint p0(measured.at(0).at(0).toInt(), measured.at(0).at(1).toInt());
+        const QPoint p1(measured.at(1).at(0).toInt(), measured.at(1).at(1).toInt());
+        const double w = screen.width(), h = screen.height();
+        const double dxm = p1.x() / w * 4800 - p0.x() / w * 4800;
+        const double dym = p1.y() / h * 3000 - p0.y() / h * 3000;
         const double expected = c.mode == touch_check::kCorrectX ? dxm * (aspect / 2800) : 1000 * aspect / dym;
         EXPECT_EQ(ratio, expected);
     }

@@ -63,35 +63,6 @@ simulator::RadialLens trueLens(int lens, int firmware, double shift)
     return l;
 }
 
-// Where the camera sees the mark of id k: at the position the mounting drew it.
-cv::Point2d trueCameraPoint(const CameraModel& truth, const AutoCalibrationSetUp& s, const Point2D32f* marks, int id)
-{
-    const Point2D32f& drawn = marks[drawnPosition(id, s.ceiling, s.rear)];
-    cv::Point2d p(-1.0, -1.0);
-    truth.windowToCamera(cv::Point2d(drawn.x, drawn.y), &p);
-    return p;
-}
-
-// The map a fit on offset centres should find: the same fit on the true camera points of the
-// marks that the recognition found, moved by their offsets.
-void offsetTarget(const CameraModel& truth, const AutoCalibrationSetUp& s, const Point2D32f* marks, double* target)
-{
-    CvPointD camera[20];
-    CvPointD window[20];
-    int n = 0;
-    for (int id = 0; id < 20; ++id) {
-        if (!(g_val.asCenterOfPatternsOrg[id].x > 3.0f && g_val.asCenterOfPatternsOrg[id].y > 3.0f))
-            continue;
-        const cv::Point2d p = trueCameraPoint(truth, s, marks, id);
-        camera[n] = CvPointD(p.x + g_val.asPointTweak[id].x, p.y + g_val.asPointTweak[id].y);
-        window[n] = acWindow[id];
-        ++n;
-    }
-    int iterations = 0;
-    double error = 0.0;
-    calcCalibrationParameter(true, nullptr, g_val.adblProjection, n, camera, window, target, &iterations, &error);
-}
-
 // The captures of one case: the window's pattern seen by the simulated module's camera.
 struct CaseCaptures {
     CameraModel truth;
@@ -111,7 +82,7 @@ void captureCase(const Case& c, CaseCaptures* out)
     simulator::ModuleCamera camera(out->truth, look);
     const cv::Mat scene = drawWindowPattern(s.w, s.h, s.ceiling, s.rear, out->marks);
     for (int id = 0; id < 20; ++id) {
-        const cv::Point2d p = trueCameraPoint(out->truth, s, out->marks, id);
+        const cv::Point2d p = trueCameraPoint(out->truth, s.ceiling, s.rear, out->marks, id);
         ASSERT_TRUE(p.x > 40 && p.x < 1240 && p.y > 40 && p.y < 680) << "mark " << id << " out of view";
     }
     captureSet(camera, scene, out->black, out->white, out->pattern);
@@ -147,7 +118,7 @@ TEST(AutoCalibrationEndToEnd, FitsTheTrueCameraMap)
             };
         } else {
             double target[kCalibParamCount];
-            offsetTarget(truth, s, marks, target);
+            offsetTarget(truth, s.ceiling, s.rear, marks, target);
             auto model = std::make_shared<CalibrationWide>();
             model->setParameters(target);
             reference = [model](cv::Point2d p, cv::Point2d* w) {

@@ -80,6 +80,34 @@ int drawnPosition(int id, int ceiling, int rear)
     return row * 5 + column;
 }
 
+cv::Point2d trueCameraPoint(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks,
+                            int id)
+{
+    const Point2D32f& drawn = marks[drawnPosition(id, ceiling, rear)];
+    cv::Point2d p(-1.0, -1.0);
+    truth.windowToCamera(cv::Point2d(drawn.x, drawn.y), &p);
+    return p;
+}
+
+void offsetTarget(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks,
+                  double* target)
+{
+    CvPointD camera[20];
+    CvPointD window[20];
+    int n = 0;
+    for (int id = 0; id < 20; ++id) {
+        if (!(g_val.asCenterOfPatternsOrg[id].x > 3.0f && g_val.asCenterOfPatternsOrg[id].y > 3.0f))
+            continue;
+        const cv::Point2d p = trueCameraPoint(truth, ceiling, rear, marks, id);
+        camera[n] = CvPointD(p.x + g_val.asPointTweak[id].x, p.y + g_val.asPointTweak[id].y);
+        window[n] = acWindow[id];
+        ++n;
+    }
+    int iterations = 0;
+    double error = 0.0;
+    calcCalibrationParameter(true, nullptr, g_val.adblProjection, n, camera, window, target, &iterations, &error);
+}
+
 MapError compareWithReference(const double* fitted, const ReferenceMap& reference, int w, int h,
                               const Point2D32f* marks, int markCount)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "T3SetupCtrl/engine/CvPoints.h"
+#include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
 
 #include <opencv2/core/mat.hpp>
@@ -35,6 +36,16 @@ MapError compareWithReference(const double* fitted, const ReferenceMap& referenc
 
 // The drawn grid position of mark id k under the mounting (ceiling turns, rear mirrors the ids).
 int drawnPosition(int id, int ceiling, int rear);
+
+// Where the camera `truth` (camera to screen) sees the mark of id k of the auto layout `marks`:
+// at the grid position where the mounting drew it. (-1, -1) when no camera pixel sees it.
+cv::Point2d trueCameraPoint(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks,
+                            int id);
+// The 13 parameters a fit on offset centres should find after a recognition run: the same fit on
+// the true camera points of the ids that the run found (asCenterOfPatternsOrg of g_val), moved
+// by the run's offsets (asPointTweak of g_val), against acWindow, from the run's homography.
+void offsetTarget(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks,
+                  double* target);
 
 // One auto calibration as the controller runs it on three captures: normalisation,
 // clear_ac_result, setCalibInformation (no saved offsets), AC_CallFindPatternCenter,
