@@ -26,8 +26,8 @@ constexpr int kPatternCaptureDelayMs = 100;
 // The first value of CMD_SEND_COORD: one test touch.
 constexpr int kTestTouch = 1;
 
-// The previous point-offset record serves a run only with the lens it was made with, and only
-// for the lenses whose offsets it can refine (lens 4 keeps its built-in table).
+// The previous point-offset record serves only a run with the lens it was made with; lens 4 and
+// an unknown lens always take the built-in offsets.
 bool previousRecordFits(const CalibResultBlock& record, eLens lens)
 {
     return lens >= LENS_1 && lens <= LENS_3 && record.nPointTweak >= 1 && record.eLensType == lens;
@@ -77,8 +77,8 @@ void T3MainCtrl::slotACNextStep()
 {
     if (camDevCtrl == nullptr || calibDlg == nullptr)
         return;
-    // Each action writes the next step only when it is done: an event delivered during one of
-    // its nested waits still finds the step it interrupted and is ignored there.
+    // Each action writes the next step once it is done, after its nested waits; meanwhile the
+    // module has nothing to answer, as each of its answers follows the command an action ends with.
     switch (step) {
     case kBlackExposure:
         requestCapture(CALB_DLG_WHITE, kImageKindBlack);

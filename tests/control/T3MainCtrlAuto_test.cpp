@@ -51,6 +51,9 @@ using Clock = std::chrono::steady_clock;
 
 // The language of the boxes' texts.
 constexpr int kEnglish = LANG_ENU + 1;
+// Longest time from the host's request of a capture to its arrival at the module, ms: the request
+// clears the 3.6 MB frame buffer first, slow in a sanitizer build.
+constexpr double kRequestSlackMs = 10.0;
 // Indexes of M14 and M25 in the message-box table.
 constexpr int kM14 = 13;
 constexpr int kM25 = 24;
@@ -332,8 +335,10 @@ TEST_F(AutoCalibration, WalksTheModuleThroughTheExposuresAndMeasuresEachCapture)
         const int ms = readI32(start.payload.data());
         const ReceivedCommand first = request(m.kind, 0);
         const ReceivedCommand closing = request(m.kind, kCaptureBlocks);
+        // The host's clock starts before its request reaches the module (the request clears the
+        // frame buffer first) and counts whole milliseconds.
         EXPECT_GE(ms, millisecondsBetween(first, closing) - 1.0);
-        EXPECT_LE(ms, millisecondsBetween(first, start) + 1.0);
+        EXPECT_LE(ms, millisecondsBetween(first, start) + kRequestSlackMs);
         EXPECT_GT(ms, 50) << "a paced capture takes about 100 ms";
     }
     // The pattern capture waits 100 ms after the end of the pattern exposure.

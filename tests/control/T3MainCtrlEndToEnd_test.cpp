@@ -238,9 +238,8 @@ protected:
         controller.calibDlg->ceiling = c.ceiling;
         controller.calibDlg->rear = c.rear;
         controller.StartAutoCalibration();
-        ASSERT_TRUE(spinUntil([&] {
-            return controller.calibrationStep() == T3MainCtrl::kIdle && !controller.calibDlg->isVisible();
-        }));
+        ASSERT_TRUE(spinUntil(
+            [&] { return controller.calibrationStep() == T3MainCtrl::kIdle && !controller.calibDlg->isVisible(); }));
     }
 
     LanguageData language;
@@ -293,7 +292,8 @@ TEST_F(EndToEnd, AnAutoCalibrationStoresTheCameraThatTheModuleHasAndPressesLandW
         ReferenceMap reference;
         std::shared_ptr<CalibrationWide> offsetFit;
         if (recordUsed) {
-            const CameraModel inFrame(paramsOf(state.value("groundTruth").toObject().value("cameraInCalibrationFrame")));
+            const CameraModel inFrame(
+                paramsOf(state.value("groundTruth").toObject().value("cameraInCalibrationFrame")));
             reference = [inFrame](cv::Point2d p, cv::Point2d* w) {
                 *w = inFrame.cameraToWindow(p);
                 return std::isfinite(w->x) && std::isfinite(w->y);
@@ -356,9 +356,8 @@ TEST_F(EndToEnd, ACameraLookingAwayEndsWithTheFailureBoxAndNothingStored)
     for (cv::Point2d& corner : away)
         corner.x += 1500.0;
     CameraModel truth;
-    ASSERT_TRUE(
-        CameraModel::fromCorners(CameraModel::lensPreset(LENS_3, kFirmwareNumber), away, screen.width(), screen.height(),
-                                 &truth));
+    ASSERT_TRUE(CameraModel::fromCorners(CameraModel::lensPreset(LENS_3, kFirmwareNumber), away, screen.width(),
+                                         screen.height(), &truth));
     const Case c{screen.width(), screen.height(), LENS_3, 0, 0, Record::None, &away, 0.0};
     TesterSetUp setUp(truth, c);
     ASSERT_NO_FATAL_FAILURE(calibrate(setUp, c));

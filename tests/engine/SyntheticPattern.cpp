@@ -80,8 +80,7 @@ int drawnPosition(int id, int ceiling, int rear)
     return row * 5 + column;
 }
 
-cv::Point2d trueCameraPoint(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks,
-                            int id)
+cv::Point2d trueCameraPoint(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks, int id)
 {
     const Point2D32f& drawn = marks[drawnPosition(id, ceiling, rear)];
     cv::Point2d p(-1.0, -1.0);
@@ -89,8 +88,7 @@ cv::Point2d trueCameraPoint(const simulator::CameraModel& truth, int ceiling, in
     return p;
 }
 
-void offsetTarget(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks,
-                  double* target)
+void offsetTarget(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks, double* target)
 {
     CvPointD camera[20];
     CvPointD window[20];

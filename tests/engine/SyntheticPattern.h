@@ -44,8 +44,7 @@ cv::Point2d trueCameraPoint(const simulator::CameraModel& truth, int ceiling, in
 // The 13 parameters a fit on offset centres should find after a recognition run: the same fit on
 // the true camera points of the ids that the run found (asCenterOfPatternsOrg of g_val), moved
 // by the run's offsets (asPointTweak of g_val), against acWindow, from the run's homography.
-void offsetTarget(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks,
-                  double* target);
+void offsetTarget(const simulator::CameraModel& truth, int ceiling, int rear, const Point2D32f* marks, double* target);
 
 // One auto calibration as the controller runs it on three captures: normalisation,
 // clear_ac_result, setCalibInformation (no saved offsets), AC_CallFindPatternCenter,
