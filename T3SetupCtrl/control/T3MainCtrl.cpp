@@ -45,6 +45,7 @@ T3MainCtrl::T3MainCtrl(QObject* parent, LanguageData* languageData)
     connect(camDevCtrl, &CamDevCtrl::sigSetPrevTweak, this, &T3MainCtrl::slotSetPrevTweak);
     connect(camDevCtrl, &CamDevCtrl::sigNewFrame, this, &T3MainCtrl::slotNewFrameReceived);
     connect(camDevCtrl, &CamDevCtrl::sigACNewFrame, this, &T3MainCtrl::slotNewACImageReceived);
+    connect(camDevCtrl, &CamDevCtrl::sigACCaptureFailed, this, &T3MainCtrl::slotACCaptureFailed);
     connect(camDevCtrl, &CamDevCtrl::sigACNextStep, this, &T3MainCtrl::slotACNextStep);
     connect(camDevCtrl, &CamDevCtrl::sigMCNextStep, this, &T3MainCtrl::slotMCNextStep);
     connect(camDevCtrl, &CamDevCtrl::sigMCDone, this, &T3MainCtrl::slotMCDone);

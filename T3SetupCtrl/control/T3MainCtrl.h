@@ -132,6 +132,9 @@ public slots:
     // the first kept) are stored as the kind last requested, then the sequence advances; any
     // other size is dropped and the run waits on.
     void slotNewACImageReceived(unsigned char* buf, int size);
+    // The link gave up the capture of image kind `kind`: a run waiting for it ends as a rejected
+    // fit does, with the failure box (M14) and nothing sent.
+    void slotACCaptureFailed(int kind);
     void slotInitDone();
     // One event of the auto sequence: a module step (exposure end, calibration answer), a
     // complete capture or a measured test touch. An event the current step does not expect is

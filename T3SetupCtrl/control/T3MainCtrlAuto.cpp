@@ -176,6 +176,15 @@ void T3MainCtrl::slotNewACImageReceived(unsigned char* buf, int size)
     slotACNextStep();
 }
 
+void T3MainCtrl::slotACCaptureFailed(int kind)
+{
+    const bool waiting = step == kBlackCapture || step == kWhiteCapture || step == kPatternCapture;
+    if (!waiting || kind != acImageId)
+        return;
+    StopAutoCalibration();
+    slotSetCalibResult(0);
+}
+
 int T3MainCtrl::runAutoFit()
 {
     AC_GeneratePatternResultImage(imgBlack, imgWhite, imgPattern, imgResult);

@@ -499,6 +499,45 @@ TEST_F(AutoCalibration, APatternThatIsNotRecognisedEndsWithTheFailureBoxAndSends
     }
 }
 
+TEST_F(AutoCalibration, ACaptureThatCannotCompleteEndsTheRunWithTheFailureBoxAndNothingMoreSent)
+{
+    struct Case {
+        int kind;
+        int lossFrom;               // the step from which one report of every capture is lost
+        std::uint32_t nextCommand;  // what the run would have sent after the capture
+    };
+    const Case cases[] = {
+        {kImageKindBlack, T3MainCtrl::kIdle, CMD_AC_WHITE_START},
+        {kImageKindWhite, T3MainCtrl::kWhiteExposure, CMD_AC_PATTERN_START},
+        {kImageKindPattern, T3MainCtrl::kPatternExposure, CMD_SET_CALIB_PARAMETER},
+    };
+    ASSERT_NO_FATAL_FAILURE(connect());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        module->setCaptureFaults(ReportFaults());
+        module->clearReceivedCommands();
+        boxes.clear();
+        // The module never sends report 5 of the capture: the link gives it up after its rounds
+        // of re-requests.
+        if (c.lossFrom == T3MainCtrl::kIdle)
+            module->setCaptureFaults(ReportFaults().drop(5));
+        ctrl().StartAutoCalibration();
+        if (c.lossFrom != T3MainCtrl::kIdle) {
+            ASSERT_TRUE(reaches(c.lossFrom));
+            module->setCaptureFaults(ReportFaults().drop(5));
+        }
+        ASSERT_TRUE(runEnds());
+        ASSERT_EQ(boxTexts(), std::vector<QString>{message(kM14)});
+        EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(OSXUtil::presentationOptions(), 0);
+        EXPECT_FALSE(sent(CMD_AC_SENDIMG_PART).empty()) << "the link re-requested the lost report";
+        spinUntil([] { return false; }, 300);
+        EXPECT_TRUE(sent(c.nextCommand).empty());
+        EXPECT_TRUE(sent(CMD_SET_CALIB_PARAMETER).empty());
+    }
+    module->setCaptureFaults(ReportFaults());
+}
+
 TEST_F(AutoCalibration, ATuningRunOnAnIncompletePatternGoesOnAsAPlainOneAndSaysSoAfterTheTouchCheck)
 {
     // The left column of marks lies off the camera's image; the other 16 are in view.
