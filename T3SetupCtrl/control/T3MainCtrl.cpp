@@ -11,7 +11,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cstring>
 
 using namespace ModuleProtocol;
 
@@ -21,14 +20,6 @@ namespace {
 constexpr int kTimerMs = 3000;
 // Wait of a watch pass that found no module, in ms, before it reports the loss.
 constexpr int kAbsentWaitMs = 1000;
-
-float readF32(const unsigned char* p)
-{
-    const std::uint32_t bits = readU32(p);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 }  // namespace
 

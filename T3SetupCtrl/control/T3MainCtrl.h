@@ -70,6 +70,8 @@ public:
     // on in the slots below and ends with the window hidden and, on failure, a message box.
     void StartAutoCalibration();
     void StartSemiAutoCalibration();
+    // Shows the 16 manual marks one after another and walks the module through the user's pen
+    // presses; the waits between the opening commands (400 ms) are nested event loops.
     void StartManualCalibration();
     // Ends a run at once: idle, window hidden, Dock and menu bar restored. Nothing is sent.
     void StopAutoCalibration();
@@ -88,6 +90,11 @@ public:
         kParametersSent = 15,  // waiting for the module's answer to the calibration
         kTouchCheck = 16,
     };
+
+    // The map that pairs the module's manual points with the marks in row order
+    // (SortPointMaps.h): the tuning stage's when semiAuto, else that of MAX_CORNERS_WIDE_MC's
+    // grid; null when that count is neither 16 nor 25, or ceiling or rear is not 0 or 1.
+    const int* GetMCSortPointMap(bool semiAuto, int ceiling, int rear) const;
 
     // What the module has reported, for the owner and the tests. GUI thread.
     eDeviceType currentDeviceType() const { return deviceType; }
@@ -173,12 +180,20 @@ private:
     int msSinceCaptureRequest() const;
     // Recognition and fit on the three captures; returns the step the run goes on in.
     int runAutoFit();
-    // The manual stage of a tuning run over the 20 auto marks, after an accepted tuning fit.
-    void startSemiAutoManualStage();
     void RequestTouchEvent();
     void releaseTouchTimer();
     void FixCoord();
     void EndAutoCalibation();
+
+    // The manual stage (T3MainCtrlManual.cpp).
+    // Starts the manual stage of a tuning run over the 20 auto marks, after its accepted tuning
+    // fit, with the window hidden; the Dock and menu bar stay as they are.
+    void startSemiAutoManualStage();
+    // Step 3 with the window showing mark 0: opens the module's manual stage and asks for mark 0.
+    void startModuleManualStage();
+    // Step 4: fits the module's point list (len 200 bytes) and sends the parameters; any other
+    // length is ignored.
+    void takeManualPoints(const int* buf, int len);
 
     ConnectionWatch connectionWatch;  // checkThreadStop and checkThreadWatcher live here
     int acImageId = 0;                // capture kind last requested: 101, 102, 103

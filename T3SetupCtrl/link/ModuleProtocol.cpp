@@ -30,6 +30,14 @@ std::int32_t readI32(const unsigned char* p)
     return static_cast<std::int32_t>(readU32(p));
 }
 
+float readF32(const unsigned char* p)
+{
+    const std::uint32_t bits = readU32(p);
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 void writeU16(unsigned char* p, std::uint16_t v)
 {
     p[0] = static_cast<unsigned char>(v & 0xFF);

@@ -192,6 +192,7 @@ constexpr unsigned short kRegGainLow = 0x350B;
 std::uint16_t readU16(const unsigned char* p);
 std::uint32_t readU32(const unsigned char* p);
 std::int32_t readI32(const unsigned char* p);
+float readF32(const unsigned char* p);
 void writeU16(unsigned char* p, std::uint16_t v);
 void writeU32(unsigned char* p, std::uint32_t v);
 void writeI32(unsigned char* p, std::int32_t v);
