@@ -557,13 +557,20 @@ TEST_F(AutoCalibration, ATuningRunOnAnIncompletePatternGoesOnAsAPlainOneAndSaysS
     EXPECT_GT(box.at, sent(CMD_SET_FIX_COORD_RATIO).at(0).at) << "after the touch check";
 }
 
-TEST_F(AutoCalibration, AnAcceptedTuningFitEndsTheAutoStageWithNothingSent)
+TEST_F(AutoCalibration, AnAcceptedTuningFitGoesOnWithTheManualStageOverTheTwentyMarks)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
     ctrl().StartSemiAutoCalibration();
-    ASSERT_TRUE(runEnds());
+    ASSERT_TRUE(reaches(T3MainCtrl::kManualMarks));
     EXPECT_EQ(g_val.nCalibResult, 1);
     EXPECT_EQ(OSXUtil::presentationOptions(), 0) << "the manual stage shows the Dock and menu bar";
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(window().getCount(), 0);
+    // No pen presses here: the stage waits on its first mark, with nothing sent of the fit yet.
+    ASSERT_EQ(sent(CMD_MC_START).size(), 1u);
+    const std::vector<ReceivedCommand> asked = sent(CMD_MC_PATTERN_START);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(readI32(asked[0].payload.data()), 0);
     EXPECT_TRUE(sent(CMD_SET_CALIB_PARAMETER).empty());
     EXPECT_TRUE(sent(CMD_SEND_COORD).empty());
     EXPECT_TRUE(boxes.boxes().empty());
@@ -587,7 +594,7 @@ TEST_F(AutoCalibration, EscapeEndsTheRunAtEveryStep)
         SCOPED_TRACE(testing::Message() << "step " << c.step);
         module->clearReceivedCommands();
         // Without the module's answer to the calibration the run stays in step 15.
-        backend->loseAnswers(c.step == T3MainCtrl::kParametersSent ? RES_AC_READY_END : 0);
+        backend->loseAnswers(c.step == T3MainCtrl::kParametersSent ? std::uint32_t{RES_AC_READY_END} : 0u);
         // Without the test touches the run stays in step 16 until the time-out.
         touches->setScale(c.step == T3MainCtrl::kTouchCheck ? std::nullopt : std::optional(cv::Point2d(1.0, 1.0)));
         ctrl().StartAutoCalibration();

@@ -2,6 +2,7 @@
 // module's answers are handed to the controller as the link delivers them on the GUI thread, and
 // what it sends is read from the simulated module's record of commands.
 #include "tests/control/ControllerRig.h"
+#include "tests/control/MessageBoxRecorder.h"
 
 #include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/control/CalibrationMarks.h"
@@ -27,6 +28,7 @@
 
 using namespace ModuleProtocol;
 using controltest::ControllerRig;
+using controltest::MessageBoxRecorder;
 using controltest::spinUntil;
 using simulator::CalibrationFrame;
 using simulator::CameraModel;
@@ -61,6 +63,7 @@ class ManualCalibration : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
+        language.loadLanguageData(LANG_ENU + 1);
         rig = new ControllerRig();
         ASSERT_TRUE(rig->connect());
     }
@@ -127,9 +130,12 @@ protected:
         return out;
     }
 
+    MessageBoxRecorder boxes;  // closes and records the result boxes
+    static LanguageData language;
     static ControllerRig* rig;
 };
 
+LanguageData ManualCalibration::language;
 ControllerRig* ManualCalibration::rig = nullptr;
 
 TEST_F(ManualCalibration, AsksForEachMarkOnceTheWindowAcceptedIt)
@@ -141,7 +147,7 @@ TEST_F(ManualCalibration, AsksForEachMarkOnceTheWindowAcceptedIt)
     EXPECT_GE(sent[1].at - sent[0].at, std::chrono::milliseconds(200));
     EXPECT_GE(sent[2].at - sent[1].at, std::chrono::milliseconds(200));
     EXPECT_EQ(askedMarks(), std::vector<int>{0});
-    EXPECT_EQ(ctrl().calibrationStep(), 3);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kManualMarks);
     EXPECT_TRUE(dlg().isVisible());
     EXPECT_NE(OSXUtil::presentationOptions(), 0);
 
@@ -159,7 +165,7 @@ TEST_F(ManualCalibration, AsksForEachMarkOnceTheWindowAcceptedIt)
     }
     EXPECT_EQ(codes().back(), CMD_MC_GET_INPUT_POINT);
     EXPECT_EQ(module().receivedCommands(CMD_MC_GET_INPUT_POINT).size(), 1u);
-    EXPECT_EQ(ctrl().calibrationStep(), 4);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kManualPoints);
 }
 
 TEST_F(ManualCalibration, MarkEndBeforeTheAnimationEndedRepeatsTheMark)
@@ -202,7 +208,7 @@ TEST_F(ManualCalibration, GoingBackOutsideTheMarksDoesNothing)
 {
     ctrl().StartManualCalibration();
     walkMarks(0, kManualMarks);
-    ASSERT_EQ(ctrl().calibrationStep(), 4);
+    ASSERT_EQ(ctrl().calibrationStep(), T3MainCtrl::kManualPoints);
     const size_t sent = codes().size();
     emit dlg().sigMCPrevStepPointer();
     EXPECT_EQ(dlg().getCount(), kManualMarks);
@@ -227,7 +233,7 @@ TEST_F(ManualCalibration, FitsThePointsPairedByTheMounting)
         module().clearReceivedCommands();
         ctrl().StartManualCalibration();
         walkMarks(0, kManualMarks);
-        ASSERT_EQ(ctrl().calibrationStep(), 4);
+        ASSERT_EQ(ctrl().calibrationStep(), T3MainCtrl::kManualPoints);
 
         int w = 0, h = 0;
         dlg().getWindowSize(&w, &h);
@@ -246,7 +252,7 @@ TEST_F(ManualCalibration, FitsThePointsPairedByTheMounting)
         points(pointList(seen));
 
         ASSERT_EQ(g_val.nCalibResult, 1);
-        EXPECT_EQ(ctrl().calibrationStep(), 15);
+        EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kParametersSent);
         const auto sent = module().receivedCommands(CMD_SET_CALIB_PARAMETER);
         ASSERT_EQ(sent.size(), 1u);
         const std::vector<unsigned char>& payload = sent[0].payload;
@@ -279,10 +285,11 @@ TEST_F(ManualCalibration, FitsThePointsPairedByTheMounting)
         }
         // The module answers with a manual report: the run ends, without a touch check.
         markEnd(0);
-        EXPECT_EQ(ctrl().calibrationStep(), 0);
+        EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
         EXPECT_FALSE(dlg().isVisible());
         EXPECT_EQ(OSXUtil::presentationOptions(), 0);
         EXPECT_TRUE(module().receivedCommands(CMD_SEND_COORD).empty());
+        EXPECT_TRUE(boxes.boxes().empty());
     }
 }
 
@@ -303,11 +310,15 @@ TEST_F(ManualCalibration, RejectedFitCancelsAndKeepsThePreviousRecord)
     points(PointList{});  // nothing seen: the fit does not run
     EXPECT_EQ(g_val.nCalibResult, 0);
     EXPECT_EQ(codes(), std::vector<std::uint32_t>{CMD_MC_CANCEL});
-    EXPECT_EQ(ctrl().calibrationStep(), 0);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
     EXPECT_FALSE(dlg().isVisible());
     EXPECT_EQ(OSXUtil::presentationOptions(), 0);
     const CalibResultBlock& after = ctrl().previousPointOffsets();
     EXPECT_EQ(std::memcmp(&after, &before, sizeof before), 0);
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.boxes()[0].title, "Orlim3");
+    EXPECT_EQ(boxes.boxes()[0].text, "Calibration failed. Please try again.");
 }
 
 TEST_F(ManualCalibration, PointListOfAnotherLengthOrAnUnknownMountingLeavesTheRunWaiting)
@@ -317,11 +328,11 @@ TEST_F(ManualCalibration, PointListOfAnotherLengthOrAnUnknownMountingLeavesTheRu
     const size_t sent = codes().size();
     points(PointList{}, kInputPointLength - 8);
     markEnd(3);
-    EXPECT_EQ(ctrl().calibrationStep(), 4);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kManualPoints);
 
     dlg().ceiling = 2;
     points(PointList{});
-    EXPECT_EQ(ctrl().calibrationStep(), 4);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kManualPoints);
     EXPECT_EQ(codes().size(), sent);
     EXPECT_TRUE(dlg().isVisible());
 }
@@ -333,7 +344,7 @@ TEST_F(ManualCalibration, EscapeWhileMarksAreSteppedCancelsTheModulesStage)
     module().clearReceivedCommands();
     QTest::keyClick(&dlg(), Qt::Key_Escape);
     EXPECT_EQ(codes(), (std::vector<std::uint32_t>{CMD_MC_CANCEL, CMD_STOP_TRACKING}));
-    EXPECT_EQ(ctrl().calibrationStep(), 0);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
     EXPECT_FALSE(dlg().isVisible());
     EXPECT_EQ(OSXUtil::presentationOptions(), 0);
 
@@ -345,12 +356,25 @@ TEST_F(ManualCalibration, EscapeWhileMarksAreSteppedCancelsTheModulesStage)
     EXPECT_EQ(codes(), std::vector<std::uint32_t>{CMD_STOP_TRACKING});
 }
 
+TEST_F(ManualCalibration, EscapeInAnAutoStepOnlyStopsTracking)
+{
+    ctrl().StartAutoCalibration();
+    ASSERT_EQ(ctrl().calibrationStep(), T3MainCtrl::kBlackExposure);
+    module().clearReceivedCommands();
+    QTest::keyClick(&dlg(), Qt::Key_Escape);
+    // The end of the black exposure comes and is ignored.
+    QTest::qWait(300);
+    EXPECT_EQ(codes(), std::vector<std::uint32_t>{CMD_STOP_TRACKING});
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
+    EXPECT_FALSE(dlg().isVisible());
+}
+
 TEST_F(ManualCalibration, CancelDuringTheOpeningWaitsSendsNothingMore)
 {
     QTimer::singleShot(100, &dlg(), [] { QTest::keyClick(&dlg(), Qt::Key_Escape); });
     ctrl().StartManualCalibration();
     EXPECT_EQ(codes(), (std::vector<std::uint32_t>{CMD_MC_START, CMD_MC_CANCEL, CMD_STOP_TRACKING}));
-    EXPECT_EQ(ctrl().calibrationStep(), 0);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
 }
 
 TEST_F(ManualCalibration, UnknownFirmwareStartsNothing)
@@ -359,7 +383,7 @@ TEST_F(ManualCalibration, UnknownFirmwareStartsNothing)
     ctrl().StartManualCalibration();
     EXPECT_TRUE(codes().empty());
     EXPECT_FALSE(dlg().isVisible());
-    EXPECT_EQ(ctrl().calibrationStep(), 0);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
     ctrl().slotSetFWVersion("51.12");
 }
 
