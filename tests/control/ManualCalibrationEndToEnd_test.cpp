@@ -136,13 +136,16 @@ protected:
                        && !module().receivedCommands(CMD_SET_CALIB_PARAMETER).empty();
             },
             kRunPatienceMs);
-        const ModuleState state = module().state();
-        if (!done || !state.calibration)
+        if (!done)
             return false;
         // The module answers the parameters with an auto step: the run went through the touch
-        // check, whose two touches land where they were sent.
+        // check, whose two touches land where they were sent. Its correction is the run's last
+        // command and may still be on its way to the module.
+        EXPECT_TRUE(spinUntil([] { return module().state().fixCoord.received; }));
+        const ModuleState state = module().state();
+        if (!state.calibration)
+            return false;
         EXPECT_EQ(module().receivedCommands(CMD_SEND_COORD).size(), 2u);
-        EXPECT_TRUE(state.fixCoord.received);
         EXPECT_EQ(state.fixCoord.mode, 0);
         record->stored = *state.calibration;
         record->presses = presses;

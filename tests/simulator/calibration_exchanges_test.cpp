@@ -326,7 +326,7 @@ TEST_F(CalibrationLink, ThePenPressesEachMarkOfAManualStageWhereTheWindowShowsIt
 TEST_F(CalibrationLink, AMarkEndedBeforeTheWindowAcceptsItIsAskedAgainAndAMissWaits)
 {
     PenSettings quick = m_pen;
-    quick.holdMs = 100;  // lifted before the window's 240-ms acceptance
+    quick.holdMs = 0;  // lifted at once: the window never reaches its 240-ms acceptance, however loaded the machine
     m_module->setPenSettings(quick);
     showManual();
     ManualDriver driver(*m_link, *m_dlg, MAX_CORNERS_WIDE_MC);
