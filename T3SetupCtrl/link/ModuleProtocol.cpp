@@ -218,19 +218,39 @@ QString versionText(unsigned char major, unsigned char minor)
     return QString::asprintf("%d.%02d", major, minor);
 }
 
-long imagePlacementOffset(int sequence)
+long imagePlacementOffset(int sequence, ImageLayout layout)
 {
+    if (layout == ImageLayout::Linear)
+        return static_cast<long>(sequence) * kImageMaxData;
     return static_cast<long>(sequence / kReportsPerBlock) * kBlockBytes
            + static_cast<long>(sequence % kReportsPerBlock) * kImageMaxData;
 }
 
-bool imageReportFits(std::int32_t length, std::int32_t sequence, int reportCount, long imageBytes)
+bool imageReportFits(std::int32_t length, std::int32_t sequence, int reportCount, long imageBytes,
+                     ImageLayout layout)
 {
     if (length < kImageMinLength || length > kImageMaxLength)
         return false;
     if (sequence < 0 || sequence >= reportCount)
         return false;
-    return imagePlacementOffset(sequence) + (length - kImageMinLength) <= imageBytes;
+    return imagePlacementOffset(sequence, layout) + (length - kImageMinLength) <= imageBytes;
+}
+
+long imageReportDataBytes(int sequence, long imageBytes, ImageLayout layout)
+{
+    const long offset = imagePlacementOffset(sequence, layout);
+    long end = imageBytes;
+    if (layout == ImageLayout::Blocked)
+        end = std::min(end, static_cast<long>(sequence / kReportsPerBlock + 1) * kBlockBytes);
+    return std::min<long>(kImageMaxData, end - offset);
+}
+
+int imageReportCount(long imageBytes, ImageLayout layout)
+{
+    if (layout == ImageLayout::Linear)
+        return static_cast<int>((imageBytes + kImageMaxData - 1) / kImageMaxData);
+    const long blocks = (imageBytes + kBlockBytes - 1) / kBlockBytes;
+    return static_cast<int>(blocks * kReportsPerBlock);
 }
 
 std::array<iic_packet, 4> brightnessWrites(unsigned short gain)

@@ -1,8 +1,9 @@
 #pragma once
 
-// The wire format of the newer module: message codes, report framing, image layout and the
-// payloads the host builds. Pure data and pure functions, shared by CamDevCtrl, the simulated
-// module and the tests. Every function here may be called from any thread.
+// The wire format of the module: message codes, report framing, image layouts and the payloads
+// of the newer module that the host builds (the older module's own payloads are in
+// setup-older/link/OlderProtocol.h). Pure data and pure functions, shared by both module links,
+// the simulated modules and the tests. Every function here may be called from any thread.
 
 #include "T3SetupCtrl/link/T3Types.h"
 
@@ -237,13 +238,24 @@ unsigned char blackLevel(eLens lens, int firmware);
 // Firmware text of DAT_VERSION: major in decimal, a point, minor in at least two digits.
 QString versionText(unsigned char major, unsigned char minor);
 
+// How the reports of an image are laid out: the newer module's blocks of 24 reports, each block
+// 11,520 bytes; or the older module's reports one after another, 496 bytes each.
+enum class ImageLayout { Blocked, Linear };
+
 // Byte offset in the image of the data of the report with sequence number sequence (>= 0).
-long imagePlacementOffset(int sequence);
+long imagePlacementOffset(int sequence, ImageLayout layout = ImageLayout::Blocked);
 
 // Whether an image data report with this length field and sequence number may be placed into an
 // image of imageBytes bytes made of reportCount reports: length within 8..504, sequence within
 // 0..reportCount-1 and the data within the image. Reports that fail are dropped.
-bool imageReportFits(std::int32_t length, std::int32_t sequence, int reportCount, long imageBytes);
+bool imageReportFits(std::int32_t length, std::int32_t sequence, int reportCount, long imageBytes,
+                     ImageLayout layout = ImageLayout::Blocked);
+
+// The data bytes that report `sequence` of a whole image of imageBytes bytes carries: 496, less
+// for the last report of a block or of the image; 0 or less when the report lies beyond the image.
+long imageReportDataBytes(int sequence, long imageBytes, ImageLayout layout = ImageLayout::Blocked);
+// The number of reports of a whole image of imageBytes bytes.
+int imageReportCount(long imageBytes, ImageLayout layout = ImageLayout::Blocked);
 
 // The four register writes of a brightness step for a camera gain, in the order they are sent.
 std::array<iic_packet, 4> brightnessWrites(unsigned short gain);
