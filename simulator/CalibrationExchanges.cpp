@@ -30,29 +30,13 @@ double readF64(const unsigned char* p)
     return v;
 }
 
-bool onSensor(cv::Point2d camera)
-{
-    return camera.x >= 0.0 && camera.x <= CameraModel::kCameraWidth - 1.0 && camera.y >= 0.0
-           && camera.y <= CameraModel::kCameraHeight - 1.0;
-}
-
 }  // namespace
 
 CalibrationExchanges::CalibrationExchanges(ExchangeContext& module, const ModuleSurroundings& surroundings)
     : m_module(module)
     , m_touches(surroundings.touches)
+    , m_manual(module, surroundings, m_screen)
 {
-    // The pen's events reach the worker as scheduled actions of the request's session.
-    m_pen = std::make_unique<SimulatedPen>(
-        surroundings.screen, surroundings.pen,
-        [this](const SimulatedPen::Press& press) {
-            m_module.schedule(m_requestSession.load(), std::chrono::milliseconds(0),
-                              [this, press] { penPressed(press); });
-        },
-        [this](long request) {
-            m_module.schedule(m_requestSession.load(), std::chrono::milliseconds(0),
-                              [this, request] { penLifted(request); });
-        });
 }
 
 CalibrationExchanges::~CalibrationExchanges() = default;
@@ -63,14 +47,9 @@ bool CalibrationExchanges::handles(std::uint32_t code)
     case CMD_SET_CALIB_PARAMETER:
     case CMD_SEND_COORD:
     case CMD_SET_FIX_COORD_RATIO:
-    case CMD_MC_START:
-    case CMD_MC_PATTERN_START:
-    case CMD_MC_GET_INPUT_POINT:
-    case CMD_MC_END:
-    case CMD_MC_CANCEL:
         return true;
     default:
-        return false;
+        return ManualExchanges::handles(code);
     }
 }
 
@@ -86,23 +65,8 @@ void CalibrationExchanges::handle(long session, std::uint32_t code, const std::v
     case CMD_SET_FIX_COORD_RATIO:
         setFixCoordRatio(session, payload);
         return;
-    case CMD_MC_START:
-        m_module.state().manual = ManualStage{};
-        m_module.state().manual.active = true;
-        m_request = 0;
-        m_pen->withdraw();
-        return;
-    case CMD_MC_PATTERN_START:
-        askForMark(session, payload);
-        return;
-    case CMD_MC_GET_INPUT_POINT:
-        sendInputPoints(session);
-        return;
-    case CMD_MC_END:
-    case CMD_MC_CANCEL:
-        endManualStage();
-        return;
     default:
+        m_manual.handle(session, code, payload);
         return;
     }
 }
@@ -158,68 +122,6 @@ void CalibrationExchanges::setFixCoordRatio(long session, const std::vector<unsi
     m_module.state().fixCoord = FixCoordRatio{true, mode, ratio};
 }
 
-void CalibrationExchanges::askForMark(long session, const std::vector<unsigned char>& payload)
-{
-    ManualStage& manual = m_module.state().manual;
-    const int mark = payload.size() == 4 ? readI32(payload.data()) : -1;
-    if (!manual.active || mark < 0 || mark >= kMaxPointOffsets) {
-        m_module.refuse(session, CMD_MC_PATTERN_START);
-        return;
-    }
-    manual.mark = mark;
-    m_request = m_nextRequest++;
-    m_requestPressed = false;
-    m_requestSession = session;
-    m_pen->aim(m_request);
-}
-
-void CalibrationExchanges::sendInputPoints(long session)
-{
-    const ManualStage& manual = m_module.state().manual;
-    unsigned char points[kInputPointLength];
-    for (int i = 0; i < kMaxPointOffsets; ++i) {
-        writeF32(points + 8 * i, manual.camera[static_cast<size_t>(i)].x);
-        writeF32(points + 8 * i + 4, manual.camera[static_cast<size_t>(i)].y);
-    }
-    m_module.answer(session, DAT_MC_INPUT_POINT, points, sizeof points);
-}
-
-void CalibrationExchanges::endManualStage()
-{
-    m_module.state().manual.active = false;
-    m_request = 0;
-    m_pen->withdraw();
-}
-
-void CalibrationExchanges::penPressed(const SimulatedPen::Press& press)
-{
-    ManualStage& manual = m_module.state().manual;
-    if (!manual.active || press.request != m_request || m_requestPressed)
-        return;
-    m_screen = press.screen;
-    cv::Point2d camera;
-    // A press the camera does not see goes unnoticed, as with a real module: the mark waits.
-    if (!cameraPixelOf(press.at, press.screen, &camera))
-        return;
-    const size_t mark = static_cast<size_t>(manual.mark);
-    manual.recorded[mark] = true;
-    manual.camera[mark] = cv::Point2f(camera);
-    manual.pressedAt[mark] = press.at;
-    m_requestPressed = true;
-    m_module.answer(m_requestSession.load(), RES_MC_PATTERN_DONE);
-}
-
-void CalibrationExchanges::penLifted(long request)
-{
-    const ManualStage& manual = m_module.state().manual;
-    if (!manual.active || request != m_request || !m_requestPressed)
-        return;
-    unsigned char mark[4];
-    writeU32(mark, static_cast<std::uint32_t>(manual.mark));
-    m_request = 0;
-    m_module.answer(m_requestSession.load(), RES_MC_PATTERN_END, mark, sizeof mark);
-}
-
 void CalibrationExchanges::pressPen(cv::Point2d point)
 {
     const ModuleState& state = m_module.state();
@@ -228,7 +130,7 @@ void CalibrationExchanges::pressPen(cv::Point2d point)
     const StoredCalibration& calibration = *state.calibration;
     const cv::Size window(calibration.windowWidth, calibration.windowHeight);
     cv::Point2d camera;
-    if (!cameraPixelOf(point, m_screen, &camera))
+    if (!cameraPixelOf(m_module.camera(), point, m_screen, &camera))
         return;
     // The calibration maps into the frame of the pattern's ids; turned back, the screen.
     const CalibrationFrame frame{calibration.ceiling != 0, calibration.rear != 0, window.width, window.height};
@@ -241,41 +143,28 @@ void CalibrationExchanges::pressPen(cv::Point2d point)
 
 void CalibrationExchanges::unplugged()
 {
-    m_pen->withdraw();
+    m_manual.unplugged();
 }
 
 void CalibrationExchanges::poweredUp()
 {
-    m_request = 0;
-    m_requestPressed = false;
+    m_manual.poweredUp();
 }
 
 void CalibrationExchanges::setPenSettings(const PenSettings& settings)
 {
-    m_pen->setSettings(settings);
+    m_manual.setPenSettings(settings);
 }
 
 PenSettings CalibrationExchanges::penSettings() const
 {
-    return m_pen->settings();
+    return m_manual.penSettings();
 }
 
 bool CalibrationExchanges::groundTruth(CameraModel* model, cv::Size* window) const
 {
     *window = m_screen;
     return m_module.camera().groundTruth(m_screen, model);
-}
-
-bool CalibrationExchanges::cameraPixelOf(cv::Point2d window, cv::Size screen, cv::Point2d* camera) const
-{
-    CameraModel truth;
-    if (!m_module.camera().groundTruth(screen, &truth))
-        return false;
-    cv::Point2d pixel;
-    if (!truth.windowToCamera(window, &pixel) || !onSensor(pixel))
-        return false;
-    *camera = pixel;
-    return true;
 }
 
 }  // namespace simulator

@@ -2,10 +2,13 @@
 
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 
+#include <opencv2/core/mat.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace simulator {
 
@@ -33,6 +36,18 @@ public:
     }
     // Runs action on the worker with the state lock held, after delay. Any thread.
     virtual void schedule(long session, std::chrono::milliseconds delay, std::function<void()> action) = 0;
+
+    // The capture of kind 101, 102 or 103 as last exposed (black before its first exposure).
+    // Worker thread with the state lock held.
+    virtual const cv::Mat& exposedCapture(int kind) = 0;
+    // Exposes the capture of this kind now; endCode follows when the exposure is over. Worker
+    // thread with the state lock held.
+    virtual void expose(long session, int kind, std::uint32_t endCode) = 0;
+    // Sends the data reports of these sequence numbers of a capture-sized image on the command
+    // interface in the module's image layout, shaped by its capture faults, then endCode unless
+    // the faults have stalled the stream. Worker thread with the state lock held.
+    virtual void sendCaptureReports(long session, std::uint32_t dataCode, std::uint32_t endCode, const cv::Mat& image,
+                                    const std::vector<int>& sequences) = 0;
 };
 
 }  // namespace simulator

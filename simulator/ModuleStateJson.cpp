@@ -69,7 +69,7 @@ QJsonObject eepromRecordJson(const std::array<unsigned char, kEepromSize>& eepro
     };
 }
 
-QJsonObject manualJson(const ManualStage& manual)
+QJsonObject manualJsonOf(const ManualStage& manual)
 {
     QJsonArray points;
     for (size_t k = 0; k < manual.recorded.size(); ++k) {
@@ -111,6 +111,11 @@ QJsonArray pointJson(cv::Point2d point)
     return QJsonArray{point.x, point.y};
 }
 
+QJsonObject manualStageJson(const ManualStage& manual)
+{
+    return manualJsonOf(manual);
+}
+
 QJsonObject moduleStateJson(const ModuleState& state, const CameraModel* truth, cv::Size truthWindow)
 {
     QJsonValue fixCoord = QJsonValue::Null;
@@ -125,7 +130,7 @@ QJsonObject moduleStateJson(const ModuleState& state, const CameraModel* truth, 
     };
     return QJsonObject{
         {"storedByHost", stored},
-        {"measuredByModule", QJsonObject{{"manualStage", manualJson(state.manual)}}},
+        {"measuredByModule", QJsonObject{{"manualStage", manualStageJson(state.manual)}}},
         {"groundTruth", truthJson(state, truth, truthWindow)},
     };
 }

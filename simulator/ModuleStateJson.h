@@ -10,6 +10,7 @@
 namespace simulator {
 
 struct ModuleState;
+struct ManualStage;
 
 // What a simulated module's state file says about it, under three keys:
 // - "storedByHost": what the host's commands left in it: tracking, touch mode, the calibration
@@ -22,8 +23,9 @@ struct ModuleState;
 // truth may be null. Pure; any thread.
 QJsonObject moduleStateJson(const ModuleState& state, const CameraModel* truth, cv::Size truthWindow);
 
-// Pieces shared by the modules' descriptions: 13 parameters, a point as [x, y].
+// Pieces shared by the modules' descriptions: 13 parameters, a point as [x, y], the manual stage.
 QJsonArray paramsJson(const CameraModel::Params& params);
 QJsonArray pointJson(cv::Point2d point);
+QJsonObject manualStageJson(const ManualStage& manual);
 
 }  // namespace simulator

@@ -174,22 +174,25 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
     std::shared_ptr<ModuleStateFile> stateFile;
     if (!calibration.statePath.empty())
         stateFile = std::make_shared<ModuleStateFile>(QString::fromLocal8Bit(calibration.statePath.c_str()));
-    if (newer) {
-        // The newer module's camera and its user with the pen look at the leftmost screen, where
-        // its touches go too.
-        auto screen = std::make_shared<ScreenSceneSource>();
-        auto camera =
+    // Each module's camera and its user with the pen look at the leftmost screen, where the newer
+    // module's touches go too; one camera setting serves either module.
+    auto screen = std::make_shared<ScreenSceneSource>();
+    const auto camera = [&] {
+        auto moduleCamera =
             calibration.camera ? std::make_shared<ModuleCamera>(*calibration.camera) : std::make_shared<ModuleCamera>();
-        camera->setSceneSource(screen);
+        moduleCamera->setSceneSource(screen);
+        return moduleCamera;
+    };
+    if (newer) {
         const ModuleSurroundings surroundings{screen, std::make_shared<ScreenTouchInjector>(calibration.touchScale),
                                               stateFile, calibration.pen};
         backend->addModule(std::make_shared<SimulatedModule>(
-            ModuleGeneration::Newer, "newer", settingsFromEnvironment(ModuleGeneration::Newer), camera, surroundings));
+            ModuleGeneration::Newer, "newer", settingsFromEnvironment(ModuleGeneration::Newer), camera(), surroundings));
     }
     if (older) {
-        backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Older, "older",
-                                                             settingsFromEnvironment(ModuleGeneration::Older), nullptr,
-                                                             ModuleSurroundings{nullptr, nullptr, stateFile, {}}));
+        const ModuleSurroundings surroundings{screen, nullptr, stateFile, calibration.pen};
+        backend->addModule(std::make_shared<SimulatedModule>(
+            ModuleGeneration::Older, "older", settingsFromEnvironment(ModuleGeneration::Older), camera(), surroundings));
     }
     return backend;
 }

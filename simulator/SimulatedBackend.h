@@ -55,9 +55,9 @@ private:
 ModuleSettings settingsFromEnvironment(ModuleGeneration generation);
 
 // A backend with the modules a selection value names ("newer", "older", "both", "none"), built
-// with settingsFromEnvironment and calibrationSettingsFromEnvironment; the newer module's camera
-// and pen look at the leftmost screen (ModuleCamera with a ScreenSceneSource) and its touches go
-// there (ScreenTouchInjector), the older one sees the fixed test picture.
+// with settingsFromEnvironment and calibrationSettingsFromEnvironment; each module's camera and
+// pen look at the leftmost screen (ModuleCamera with a ScreenSceneSource) and the newer module's
+// touches go there (ScreenTouchInjector).
 // Null for any other value. Any thread.
 std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selection);
 

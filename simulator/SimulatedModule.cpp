@@ -2,6 +2,7 @@
 
 #include "simulator/ModuleStateFile.h"
 #include "simulator/ModuleStateJson.h"
+#include "simulator/OlderStateJson.h"
 #include "simulator/TestPatternSource.h"
 
 #include <algorithm>
@@ -73,6 +74,20 @@ public:
     {
         m_module.schedule(session, delay, std::move(action));
     }
+    const cv::Mat& exposedCapture(int kind) override
+    {
+        static const cv::Mat none;
+        const cv::Mat* capture = m_module.captureOfKind(kind);
+        return capture != nullptr ? *capture : none;
+    }
+    void expose(long session, int kind, std::uint32_t endCode) override { m_module.expose(session, kind, endCode); }
+    void sendCaptureReports(long session, std::uint32_t dataCode, std::uint32_t endCode, const cv::Mat& image,
+                            const std::vector<int>& sequences) override
+    {
+        if (!m_module.m_captureFaults.stalled())
+            m_module.sendImage(ModuleInterface::Command, session, dataCode, endCode, image, sequences,
+                               m_module.m_captureFaults);
+    }
 
 private:
     SimulatedModule& m_module;
@@ -88,6 +103,8 @@ SimulatedModule::SimulatedModule(ModuleGeneration generation, std::string name, 
 {
     if (generation == ModuleGeneration::Newer)
         m_calibration = std::make_unique<CalibrationExchanges>(*m_context, m_surroundings);
+    else
+        m_older = std::make_unique<OlderExchanges>(*m_context, m_surroundings);
     m_state.settings = settings;
     plug();
     m_worker = std::thread(&SimulatedModule::run, this);
@@ -162,9 +179,12 @@ int SimulatedModule::hostWrite(ModuleInterface interface, long session, const un
         std::lock_guard<std::mutex> lock(m_inboxMutex);
         if (session != m_session.load())
             return -1;
-        m_received.push_back({Clock::now(), code, payload, interface});
+        const Clock::time_point at = Clock::now();
+        // The older module takes each report once, though the host writes it twice.
+        const bool copy = m_generation == ModuleGeneration::Older && m_doubled.isCopy(report, at);
+        m_received.push_back({at, code, payload, interface, copy});
         // The host writes nothing to the live interface; the module reads only commands.
-        if (interface == ModuleInterface::Command)
+        if (interface == ModuleInterface::Command && !copy)
             m_inbox.push_back({session, code, std::move(payload)});
     }
     m_inboxChanged.notify_all();
@@ -181,9 +201,12 @@ void SimulatedModule::unplug()
 {
     if (m_calibration)
         m_calibration->unplugged();
+    if (m_older)
+        m_older->unplugged();
     std::lock_guard<std::mutex> lock(m_inboxMutex);
     m_session = 0;
     m_inbox.clear();
+    m_doubled.clear();
     m_timers.clear();
     for (ReportQueue& queue : m_queues)
         queue.close();
@@ -214,15 +237,18 @@ void SimulatedModule::powerUp()
     m_state.settings = settings;
     m_state.calibration = calibration;
     m_state.fixCoord = fixCoord;
-    if (m_calibration)
-        m_calibration->poweredUp();
     m_state.touchMode = settings.options[2] != 0 ? 1 : 0;
-    m_state.registers[kRegGainHigh] = static_cast<unsigned char>(m_state.camera.gain >> 8);
-    m_state.registers[kRegGainLow] = static_cast<unsigned char>(m_state.camera.gain & 0xFF);
     m_groupHold = false;
     m_latched.clear();
     for (cv::Mat& capture : m_captures)
         capture = blackImage(kCaptureWidth, kCaptureHeight);
+    if (m_calibration) {
+        m_calibration->poweredUp();
+        m_state.registers[kRegGainHigh] = static_cast<unsigned char>(m_state.camera.gain >> 8);
+        m_state.registers[kRegGainLow] = static_cast<unsigned char>(m_state.camera.gain & 0xFF);
+    }
+    if (m_older)
+        m_older->poweredUp();
     m_liveFrame = blackImage(kLiveWidth, kLiveHeight);
 }
 
@@ -268,6 +294,8 @@ void SimulatedModule::setPenSettings(const PenSettings& settings)
 {
     if (m_calibration)
         m_calibration->setPenSettings(settings);
+    if (m_older)
+        m_older->setPenSettings(settings);
 }
 
 std::vector<ReceivedCommand> SimulatedModule::receivedCommands() const
@@ -317,7 +345,9 @@ cv::Mat SimulatedModule::capturedImage(int kind) const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     const int slot = captureSlot(kind);
-    return slot < 0 ? cv::Mat() : m_captures[static_cast<size_t>(slot)].clone();
+    if (slot < 0)
+        return m_older ? m_older->resultImageCopy(kind) : cv::Mat();
+    return m_captures[static_cast<size_t>(slot)].clone();
 }
 
 cv::Mat SimulatedModule::lastLiveFrame() const
@@ -391,7 +421,7 @@ void SimulatedModule::handle(const Command& command)
 {
     const long session = command.session;
     const std::vector<unsigned char>& payload = command.payload;
-    const bool newer = m_generation == ModuleGeneration::Newer;
+    // What both generations take alike.
     switch (command.code) {
     case CMD_SENDVERSION:
         answerVersion(session);
@@ -405,29 +435,11 @@ void SimulatedModule::handle(const Command& command)
     case CMD_START_TRACKING:
         m_state.trackingRunning = true;
         return;
-    case CMD_IIC_WR:
-        writeRegister(payload);
-        return;
     case CMD_IIC_RD:
         readRegister(session, payload);
         return;
     case CMD_SETUP_ALIVE:
-        return;
-    default:
-        break;
-    }
-    if (!newer) {
-        // The older module's EEPROM, image layout and calibration exchanges are not modelled.
-        refuse(session, command.code);
-        return;
-    }
-    if (CalibrationExchanges::handles(command.code)) {
-        m_calibration->handle(session, command.code, payload);
-        return;
-    }
-    switch (command.code) {
-    case CMD_GET_EEPROM:
-        answerEeprom(session);
+        ++m_state.setupAlives;
         return;
     case CMD_SET_FINGER_TOUCH_MODE:
         if (payload.size() >= 4) {
@@ -445,6 +457,28 @@ void SimulatedModule::handle(const Command& command)
         return;
     case CMD_SENDFRAME:
         sendLiveFrame(session);
+        return;
+    default:
+        break;
+    }
+    if (m_older) {
+        // The older module has no EEPROM record and no exchange of the newer module's own.
+        if (OlderExchanges::handles(command.code))
+            m_older->handle(session, command.code, payload);
+        else
+            refuse(session, command.code);
+        return;
+    }
+    if (CalibrationExchanges::handles(command.code)) {
+        m_calibration->handle(session, command.code, payload);
+        return;
+    }
+    switch (command.code) {
+    case CMD_IIC_WR:
+        writeRegister(payload);
+        return;
+    case CMD_GET_EEPROM:
+        answerEeprom(session);
         return;
     case CMD_AC_BLACK_START:
         expose(session, kImageKindBlack, RES_AC_BLACK_END);
@@ -487,9 +521,8 @@ void SimulatedModule::sendImage(ModuleInterface interface, long session, std::ui
     const long imageBytes = static_cast<long>(image.total());
     const unsigned char* pixels = image.ptr<unsigned char>(0);
     for (int sequence : faults.shape(sequences)) {
-        const long offset = imagePlacementOffset(sequence);
-        const long blockEnd = static_cast<long>(sequence / kReportsPerBlock + 1) * kBlockBytes;
-        const long dataBytes = std::min<long>(kImageMaxData, std::min(blockEnd, imageBytes) - offset);
+        const long offset = imagePlacementOffset(sequence, layout());
+        const long dataBytes = imageReportDataBytes(sequence, imageBytes, layout());
         if (dataBytes < 0)
             continue;
         Report report{};
@@ -503,6 +536,11 @@ void SimulatedModule::sendImage(ModuleInterface interface, long session, std::ui
     }
     if (!faults.stalled())
         send(interface, session, endCode, nullptr, 0);
+}
+
+ImageLayout SimulatedModule::layout() const
+{
+    return m_generation == ModuleGeneration::Newer ? ImageLayout::Blocked : ImageLayout::Linear;
 }
 
 void SimulatedModule::answerVersion(long session)
@@ -625,8 +663,8 @@ void SimulatedModule::sendLiveFrame(long session)
     if (m_liveFaults.stalled())
         return;
     m_liveFrame = checkedImage(m_source->liveFrame(m_state.camera), kLiveWidth, kLiveHeight);
-    sendImage(ModuleInterface::Live, session, DAT_IMAGE, DAT_IMGEND, m_liveFrame, sequenceRange(0, kLiveReports - 1),
-              m_liveFaults);
+    sendImage(ModuleInterface::Live, session, DAT_IMAGE, DAT_IMGEND, m_liveFrame,
+              sequenceRange(0, imageReportCount(kLiveFrameBytes, layout()) - 1), m_liveFaults);
 }
 
 void SimulatedModule::refuse(long session, std::uint32_t code)
@@ -642,9 +680,14 @@ void SimulatedModule::publishState()
         return;
     CameraModel truth;
     cv::Size window;
-    const bool known = m_calibration && m_calibration->groundTruth(&truth, &window);
-    m_surroundings.stateFile->publish(QString::fromLatin1(m_generation == ModuleGeneration::Newer ? "newer" : "older"),
-                                      moduleStateJson(m_state, known ? &truth : nullptr, window));
+    if (m_older) {
+        const bool known = m_older->groundTruth(&truth, &window);
+        m_surroundings.stateFile->publish(QStringLiteral("older"),
+                                          olderModuleStateJson(m_state, known ? &truth : nullptr, window));
+        return;
+    }
+    const bool known = m_calibration->groundTruth(&truth, &window);
+    m_surroundings.stateFile->publish(QStringLiteral("newer"), moduleStateJson(m_state, known ? &truth : nullptr, window));
 }
 
 } // namespace simulator

@@ -2,8 +2,10 @@
 
 #include "T3SetupCtrl/link/HidApi.h"
 #include "simulator/CalibrationExchanges.h"
+#include "simulator/DoubledReports.h"
 #include "simulator/ModuleImageSource.h"
 #include "simulator/ModuleSurroundings.h"
+#include "simulator/OlderExchanges.h"
 #include "simulator/ReportFaults.h"
 #include "simulator/ReportQueue.h"
 #include "simulator/StoredCalibration.h"
@@ -27,8 +29,9 @@
 
 namespace simulator {
 
-// The two generations of the module. The older one shares the framing and the opening exchange;
-// its image layout, calibration exchanges and doubled reports are not modelled yet.
+// The two generations of the module. They share the framing, the opening exchange, the live view
+// and the fault injection; the older one takes every report twice, lays its images out linearly
+// and has calibration exchanges of its own (OlderExchanges).
 enum class ModuleGeneration { Newer, Older };
 
 // The module's two vendor HID interfaces.
@@ -50,6 +53,8 @@ struct ReceivedCommand {
     std::uint32_t code = 0;
     std::vector<unsigned char> payload;        // as many bytes as the length field says (<= 504)
     ModuleInterface interface = ModuleInterface::Command;
+    // The older module's second copy of a report (DoubledReports): recorded, not acted on.
+    bool copy = false;
 };
 
 // The module's state as the host's commands have left it.
@@ -62,7 +67,9 @@ struct ModuleState {
     // Kept across power cycles: the last calibration and coordinate ratio the host wrote.
     std::optional<StoredCalibration> calibration;
     FixCoordRatio fixCoord;
-    ManualStage manual;  // the newer module's manual calibration stage
+    ManualStage manual;  // the manual calibration stage
+    int setupAlives = 0;  // CMD_SETUP_ALIVE received since power-up (the older program's keep-alive)
+    OlderCalibrationState older;  // the older module's calibration side
 };
 
 // A simulated pointer module: one model of the device behind its two HID interfaces. Commands
@@ -127,7 +134,7 @@ public:
     // The pen pressed on the screen at point (pixels of the leftmost screen). The newer module,
     // tracking with a calibration, reports it as a touch; acted on by the worker soon after.
     void pressPen(cv::Point2d point);
-    // How the simulated user presses the marks of a manual calibration (newer module).
+    // How the simulated user presses the marks of a manual calibration.
     void setPenSettings(const PenSettings& settings);
 
     // --- Observation ---
@@ -142,7 +149,8 @@ public:
     // exposure under way still answers later); false on time-out.
     bool waitUntilHandled(std::chrono::milliseconds timeout) const;
     ModuleState state() const;
-    // A copy of the capture of kind 101, 102 or 103 as exposed (all 0 before its exposure).
+    // A copy of the capture of kind 101, 102 or 103 as exposed (all 0 before its exposure), or of
+    // the older module's image 1 or 2 as it sends it; empty for another kind.
     cv::Mat capturedImage(int kind) const;
     // A copy of the last live frame sent (all 0 before the first).
     cv::Mat lastLiveFrame() const;
@@ -171,6 +179,8 @@ private:
     // the end report, unless the faults have stalled the stream.
     void sendImage(ModuleInterface interface, long session, std::uint32_t dataCode, std::uint32_t endCode,
                    const cv::Mat& image, const std::vector<int>& sequences, ReportFaults& faults);
+    // The layout of this generation's images.
+    ModuleProtocol::ImageLayout layout() const;
     void powerUp();
 
     // Exchanges, each on the worker with m_stateMutex held.
@@ -199,6 +209,7 @@ private:
     bool m_handling = false;  // the worker is handling a command taken from m_inbox
     std::multimap<Clock::time_point, Timer> m_timers;
     std::vector<ReceivedCommand> m_received;
+    DoubledReports m_doubled;  // the older module's copies
     std::array<bool, 2> m_listed{true, true};
     long m_nextSession = 1;
     bool m_stop = false;
@@ -217,6 +228,7 @@ private:
     const ModuleSurroundings m_surroundings;
     std::unique_ptr<Context> m_context;
     std::unique_ptr<CalibrationExchanges> m_calibration;  // newer module only; under m_stateMutex
+    std::unique_ptr<OlderExchanges> m_older;              // older module only; under m_stateMutex
 
     std::thread m_worker;  // last member: starts after everything above exists
 };

@@ -41,18 +41,27 @@ bool singular(const CameraModel::Params& p)
 
 }  // namespace
 
+bool StoredCalibration::parseParameters(const unsigned char* payload, CameraModel::Params* params)
+{
+    CameraModel::Params parsed{};
+    for (int i = 0; i < kCalibParamCount; ++i) {
+        parsed[static_cast<size_t>(i)] = readF64(payload + 8 * i);
+        if (!std::isfinite(parsed[static_cast<size_t>(i)]))
+            return false;
+    }
+    if (singular(parsed))
+        return false;
+    *params = parsed;
+    return true;
+}
+
 bool StoredCalibration::parse(const std::vector<unsigned char>& payload, StoredCalibration* out)
 {
     if (payload.size() != static_cast<size_t>(kCalibPayloadSize))
         return false;
     const unsigned char* p = payload.data();
     StoredCalibration c;
-    for (int i = 0; i < kCalibParamCount; ++i) {
-        c.params[static_cast<size_t>(i)] = readF64(p + 8 * i);
-        if (!std::isfinite(c.params[static_cast<size_t>(i)]))
-            return false;
-    }
-    if (singular(c.params))
+    if (!parseParameters(p, &c.params))
         return false;
     c.windowWidth = readU16(p + kCalibWidthOffset);
     c.windowHeight = readU16(p + kCalibHeightOffset);

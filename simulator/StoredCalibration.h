@@ -36,6 +36,11 @@ struct StoredCalibration {
     // within the count that is not finite. Pure; any thread.
     static bool parse(const std::vector<unsigned char>& payload, StoredCalibration* out);
 
+    // The 13 f64 parameters at the start of a calibration payload (both modules' payloads begin
+    // with them). False, with *params untouched, when one is not finite or the projective part
+    // maps nothing (singular). payload holds at least 104 bytes. Pure; any thread.
+    static bool parseParameters(const unsigned char* payload, CameraModel::Params* params);
+
     // The camera-to-window model of the parameters.
     CameraModel model() const { return CameraModel(params); }
 
