@@ -1,7 +1,5 @@
 #include "setup-older/CalibDlg.h"
 
-#include "T3SetupCtrl/control/CalibrationScreens.h"
-#include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "setup-older/marks/CalibrationMarks.h"
 
@@ -9,8 +7,6 @@
 
 namespace {
 
-// Instructions of the manual-mark screen: CW1 and CW2.
-constexpr int kManualTexts[] = {0, 1};
 // The older window lays out in device pixels at every screen density.
 constexpr double kUnitRatio = 1.0;
 
@@ -65,14 +61,8 @@ void CalibDlg::paintManualScreen(QPainter& painter)
     // The marker starts every manual stage on mark 0; from there the movements carry it on.
     if (m_count == 0)
         placeMarker(0);
-    QStringList texts;
-    bool rightToLeft = false;
-    if (m_languageData) {
-        for (int index : kManualTexts)
-            texts << m_languageData->getCalibrationStr(index);
-        rightToLeft = m_languageData->reverseLanguage();
-    }
-    OnDrawManualMarkScreen(painter, m_windowWidth, m_windowHeight, m_background, texts, rightToLeft, kUnitRatio);
+    // Instructions: CW1 and CW2.
+    drawManualMarkScreen(painter, {0, 1}, kUnitRatio);
 }
 
 void CalibDlg::paintPattern(QPainter& painter)

@@ -14,12 +14,7 @@ MainDlg::MainDlg(QWidget* parent, MAIN_DLG_PARAMS* params)
     , form(std::make_unique<Ui::MainDlg>())
 {
     form->setupUi(this);
-    setUpSharedWidgets({form->label,       form->groupMode,     form->radioPen,       form->radioFinger,
-                        form->groupBasic,  form->checkCeiling,  form->checkRear,      form->groupLanguage,
-                        form->labelUse,    form->labelUseL,     form->labelSel,       form->comboLanguage,
-                        form->groupAdjust, form->textEditInfo1, form->pushView,       form->groupCalib,
-                        form->labelInfo3,  form->textEditInfo3, form->pushAutoCalib,  form->pushManualCalib,
-                        form->pushClose,   form->pushTCDebug,   form->labelFWVersion, form->labelSWVersion});
+    setUpSharedWidgets(*form, form->labelSel);
 
     KeepResolutionOptionPosition();
     // Until a module is known the window offers what every module takes: WXGA and 1080p.

@@ -8,12 +8,7 @@ MainDlg::MainDlg(QWidget* parent, MAIN_DLG_PARAMS* params)
     , form(std::make_unique<Ui::MainDlg>())
 {
     form->setupUi(this);
-    setUpSharedWidgets({form->label,       form->groupMode,     form->radioPen,       form->radioFinger,
-                        form->groupBasic,  form->checkCeiling,  form->checkRear,      form->groupLanguage,
-                        form->labelUse,    form->labelUseL,     form->labelSel_1,     form->comboLanguage,
-                        form->groupAdjust, form->textEditInfo1, form->pushView,       form->groupCalib,
-                        form->labelInfo3,  form->textEditInfo3, form->pushAutoCalib,  form->pushManualCalib,
-                        form->pushClose,   form->pushTCDebug,   form->labelFWVersion, form->labelSWVersion});
+    setUpSharedWidgets(*form, form->labelSel_1);
     form->pushClearEEPROM->hide();
 
     eCurLens = LENS_NONE;

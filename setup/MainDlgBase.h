@@ -86,6 +86,18 @@ protected:
     // Right after the derived form is built: keeps the widgets, loads the banner, sets the dialog
     // font, fixes the size, fills the version labels and hides the debug button for good.
     void setUpSharedWidgets(const MainDlgWidgets& widgets);
+    // The same from a built form whose shared widgets carry the object names of MainDlgWidgets;
+    // labelSel is the form's "Select" label beside the language list.
+    template <class Form>
+    void setUpSharedWidgets(const Form& form, QLabel* labelSel)
+    {
+        setUpSharedWidgets({form.label,       form.groupMode,     form.radioPen,       form.radioFinger,
+                            form.groupBasic,  form.checkCeiling,  form.checkRear,      form.groupLanguage,
+                            form.labelUse,    form.labelUseL,     labelSel,            form.comboLanguage,
+                            form.groupAdjust, form.textEditInfo1, form.pushView,       form.groupCalib,
+                            form.labelInfo3,  form.textEditInfo3, form.pushAutoCalib,  form.pushManualCalib,
+                            form.pushClose,   form.pushTCDebug,   form.labelFWVersion, form.labelSWVersion});
+    }
 
     // Text of key C<key>, T<key> or M<key> of the current language; empty when missing.
     QString configText(int key) const;

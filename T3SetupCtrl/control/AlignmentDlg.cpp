@@ -18,20 +18,7 @@ AlignmentDlg::AlignmentDlg(QWidget* parent)
     , ui(new Ui_AlignmentDlg)
 {
     ui->setupUi(this);
-    Widgets form;
-    form.image = ui->label;
-    form.ok = ui->pushButton;
-    form.touch = ui->cb_touch;
-    form.panel = ui->frame;
-    form.brightness = ui->label_7;
-    form.gain = ui->hSlideAlignmentViewGain;
-    form.gainNumber = ui->numObjAlignmentViewGain;
-    form.guides[0] = ui->line_topMin;
-    form.guides[1] = ui->line_topMax;
-    form.guides[2] = ui->line_leftMin;
-    form.guides[3] = ui->line_rightMin;
-    form.mode = ui->labelMode;
-    bindForm(form);
+    bindForm(*ui, ui->frame);
     SetVisibleCtrl(false);
 }
 

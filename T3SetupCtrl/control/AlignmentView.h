@@ -74,6 +74,26 @@ protected:
     // Takes the form's widgets: the number display follows the slider, and releasing the slider
     // emits its brightness codes. Call once, after the form is built.
     void bindForm(const Widgets& widgets);
+    // The same for a built form whose shared widgets carry the object names above; panel is the
+    // form's brightness panel.
+    template <class Form>
+    void bindForm(const Form& form, QWidget* panel)
+    {
+        Widgets bound;
+        bound.image = form.label;
+        bound.ok = form.pushButton;
+        bound.touch = form.cb_touch;
+        bound.panel = panel;
+        bound.brightness = form.label_7;
+        bound.gain = form.hSlideAlignmentViewGain;
+        bound.gainNumber = form.numObjAlignmentViewGain;
+        bound.guides[0] = form.line_topMin;
+        bound.guides[1] = form.line_topMax;
+        bound.guides[2] = form.line_leftMin;
+        bound.guides[3] = form.line_rightMin;
+        bound.mode = form.labelMode;
+        bindForm(bound);
+    }
     // Marks the view open, makes it a frameless stay-on-top window and gives it the leftmost
     // screen; viewWidth, viewHeight and dpiRatio follow that screen.
     void openFullScreen();

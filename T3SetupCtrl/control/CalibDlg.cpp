@@ -1,8 +1,6 @@
 #include "T3SetupCtrl/control/CalibDlg.h"
 
 #include "T3SetupCtrl/control/CalibrationMarks.h"
-#include "T3SetupCtrl/control/CalibrationScreens.h"
-#include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
 #include "ui_CalibDlg.h"
@@ -10,13 +8,6 @@
 #include <QTouchEvent>
 
 bool g_bGetTouchEvent = false;
-
-namespace {
-
-// Instructions of the manual-mark screen: CW1, CW2 and CW4.
-constexpr int kManualTexts[] = {0, 1, 3};
-
-}  // namespace
 
 CalibDlg::CalibDlg(QWidget* parent, LanguageData* lang)
     : CalibDlgBase(parent, lang, pen_marker::kRings)
@@ -98,14 +89,8 @@ void CalibDlg::setMCPrevAnimation()
 
 void CalibDlg::paintManualScreen(QPainter& painter)
 {
-    QStringList texts;
-    bool rightToLeft = false;
-    if (m_languageData) {
-        for (int index : kManualTexts)
-            texts << m_languageData->getCalibrationStr(index);
-        rightToLeft = m_languageData->reverseLanguage();
-    }
-    OnDrawManualMarkScreen(painter, m_windowWidth, m_windowHeight, m_background, texts, rightToLeft, m_dpiRatio);
+    // Instructions: CW1, CW2 and CW4.
+    drawManualMarkScreen(painter, {0, 1, 3}, m_dpiRatio);
 }
 
 void CalibDlg::paintPattern(QPainter& painter)

@@ -2,6 +2,7 @@
 
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "T3SetupCtrl/control/CalibrationScreens.h"
+#include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QCloseEvent>
@@ -173,6 +174,19 @@ void CalibDlgBase::keyPressEvent(QKeyEvent* event)
 }
 
 void CalibDlgBase::markKeyPressed(int /*key*/) {}
+
+void CalibDlgBase::drawManualMarkScreen(QPainter& painter, std::initializer_list<int> textIndexes,
+                                        double dpiRatio) const
+{
+    QStringList texts;
+    bool rightToLeft = false;
+    if (m_languageData) {
+        for (int index : textIndexes)
+            texts << m_languageData->getCalibrationStr(index);
+        rightToLeft = m_languageData->reverseLanguage();
+    }
+    OnDrawManualMarkScreen(painter, m_windowWidth, m_windowHeight, m_background, texts, rightToLeft, dpiRatio);
+}
 
 void CalibDlgBase::cancelCalibration()
 {

@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QPixmap>
 
+#include <initializer_list>
 #include <memory>
 
 class LanguageData;
@@ -91,6 +92,9 @@ protected:
     void moveMarker(int from, int to);
     // Escape and Cancel: hides the window, then reports the abandoned calibration.
     void cancelCalibration();
+    // Draws the manual-mark screen with the calibration texts of the given indexes (none without
+    // language data), in the language's direction, laid out at dpiRatio.
+    void drawManualMarkScreen(QPainter& painter, std::initializer_list<int> textIndexes, double dpiRatio) const;
 
     // Marks of the manual stage: from this count on, the done arcs emit nothing and the
     // manual-mark screen draws nothing of its own.
