@@ -7,10 +7,7 @@
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "T3SetupCtrl/link/T3Types.h"
-
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
+#include "tests/support/WindowPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -31,12 +28,8 @@ public:
     using CalibDlgBase::isPaintPending;
 };
 
-// What the window's paints left: its backing store on the offscreen platform, the screen's
-// pixels under it on X.
-inline QImage paintedWindow(QWidget& window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
+using windowtest::paintedWindow;
+using windowtest::pixelsOtherThan;
 
 inline QRect leftmostScreen()
 {

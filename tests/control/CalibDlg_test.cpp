@@ -46,19 +46,6 @@ const ScreenCase& screenCase()
     return kScreens[0];
 }
 
-// Number of pixels of the picture, outside the given rectangle, that differ from the colour.
-int pixelsOtherThan(const QImage& picture, const QColor& colour, const QRect& except = QRect())
-{
-    int other = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            if (!except.contains(x, y) && picture.pixelColor(x, y) != colour)
-                ++other;
-        }
-    }
-    return other;
-}
-
 // Records the window's paints: how many, and which of them painted the pattern.
 class PaintLog : public ProbedCalibDlg {
 public:

@@ -7,10 +7,7 @@
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "setup-older/CalibDlg.h"
-
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
+#include "tests/support/WindowPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +17,8 @@ namespace oldercalibtest {
 inline constexpr int kArabic = LANG_ARA + 1;
 inline constexpr int kEnglish = LANG_ENU + 1;
 
-// What the window's paints left: its backing store on the offscreen platform, the screen's
-// pixels under it on X.
-inline QImage paintedWindow(QWidget& window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
+using windowtest::paintedWindow;
+using windowtest::pixelsOtherThan;
 
 inline QRect windowScreen()
 {

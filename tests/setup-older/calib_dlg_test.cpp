@@ -51,19 +51,6 @@ int laidOut(const Point2D32f* marks)
         std::count_if(marks, marks + kMaxMarks, [](const Point2D32f& m) { return m != Point2D32f(0, 0); }));
 }
 
-// Number of pixels of the picture, outside the given rectangle, that differ from the colour.
-int pixelsOtherThan(const QImage& picture, const QColor& colour, const QRect& except = QRect())
-{
-    int other = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            if (!except.contains(x, y) && picture.pixelColor(x, y) != colour)
-                ++other;
-        }
-    }
-    return other;
-}
-
 }  // namespace
 
 TEST_F(OlderCalibDlgTest, FormHasOneLabelAndNoTouchInput)

@@ -4,20 +4,15 @@
 #include "setup-older/MainDlg.h"
 
 #include "T3SetupCtrl/link/LanguageData.h"
-#include "tests/language/LanguageFileChecker.h"
+#include "tests/setup/MainDlgTesting.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFile>
 #include <QGroupBox>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 
@@ -26,24 +21,11 @@
 #include <memory>
 #include <vector>
 
-// gtest prints QString values and messages as text.
-std::ostream& operator<<(std::ostream& out, const QString& text)
-{
-    return out << text.toStdString();
-}
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-// Saved language numbers (language id + 1), as the language list's entries.
-const int kArabic = 1;
-const int kEnglish = 7;
-const int kPersian = 8;
-const int kJapanese = 14;
-const int kSwedish = 23;  // the last language of the list
+using namespace maindlgtest;
+
+const int kSwedish = 23;  // saved language number, the last of the list
 
 const char* const kSoftwareVersion = "1.0.0.11";
 
@@ -58,66 +40,19 @@ const QPoint kFhdOfThree(390, 30);
 const QPoint kWxgaOfTwo(20, 30);
 const QPoint kFhdOfTwo(260, 30);  // under the rear-projection box
 
-// The texts of a language resource, read from its bytes without Qt's INI reader.
-QHash<QString, QString> resourceTexts(const QString& path, const QList<LanguageFileChecker::Section>& layout,
-                                      const QSet<QString>& quoted)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    QList<LanguageFileChecker::ParsedSection> sections;
-    EXPECT_EQ(LanguageFileChecker::check(file.readAll(), layout, quoted, &sections), QString()) << path;
-    QHash<QString, QString> texts;
-    for (const LanguageFileChecker::ParsedSection& section : sections) {
-        for (const LanguageFileChecker::Entry& entry : section.entries)
-            texts.insert(entry.key, entry.text);
-    }
-    return texts;
-}
-
-class OlderMainDlgTest : public ::testing::Test {
+class OlderMainDlgTest : public MainDlgFixture<MainDlg> {
 protected:
     void SetUp() override { startWindow(RESOLUTION_NONE); }
-    void TearDown() override { languages.loadLanguageData(kEnglish); }
 
     // A new window in English, started as the owner starts it with the stored resolution.
     void startWindow(eResolution stored)
     {
-        QCoreApplication::setApplicationVersion(kSoftwareVersion);
-        languages.loadLanguageData(kEnglish);
-        params.pLangData = &languages;
-        window = std::make_unique<MainDlg>(nullptr, &params);
-        record();
+        createWindow(kSoftwareVersion);
         window->SetResolution(stored);
-        window->show();
-        window->activateWindow();
-        window->setCondition();
-        window->initialDlg();
+        startAsTheOwnerDoes(*window);
         events.clear();
     }
 
-    void record()
-    {
-        MainDlg* w = window.get();
-        QObject::connect(w, &MainDlg::sigStartAlignmentDisplay, [this] { events << "sigStartAlignmentDisplay"; });
-        QObject::connect(w, &MainDlg::sigStartMCalibration, [this] { events << "sigStartMCalibration"; });
-        QObject::connect(w, &MainDlg::sigStartACalibration, [this] { events << "sigStartACalibration"; });
-        QObject::connect(w, &MainDlg::sigSetCeiling, [this](bool on) { events << flag("sigSetCeiling", on); });
-        QObject::connect(w, &MainDlg::sigSetRear, [this](bool on) { events << flag("sigSetRear", on); });
-        QObject::connect(w, &MainDlg::sigSetFingerMode, [this](bool on) { events << flag("sigSetFingerMode", on); });
-        QObject::connect(w, &MainDlg::sigClose,
-                         [this](int code) { events << QStringLiteral("sigClose(%1)").arg(code); });
-    }
-    static QString flag(const char* name, bool on)
-    {
-        return QStringLiteral("%1(%2)").arg(QLatin1String(name), on ? "true" : "false");
-    }
-
-    template <class T> T* widget(const char* name) const
-    {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
     QWidget* autoButton() const { return widget<QWidget>("pushAutoCalib"); }
 
     // As the controller reports an opened module: version with its device type, options, then
@@ -128,13 +63,6 @@ protected:
         window->SetFWOption(0, 0, 0);
         window->changeUIState(true);
         events.clear();
-    }
-
-    // Clicks a check box or radio button on its indicator, a push button in its middle.
-    static void click(QWidget* target)
-    {
-        const QPoint onIndicator(6, target->height() / 2);
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->inherits("QPushButton") ? QPoint() : onIndicator);
     }
 
     // The resolution button that is selected, 0 when none is.
@@ -149,23 +77,9 @@ protected:
         }
         return selected;
     }
-
-    QString message(int key) const { return languages.getMessageBoxStr(key - 1); }
-
-    LanguageData languages;
-    MAIN_DLG_PARAMS params{};
-    std::unique_ptr<MainDlg> window;
-    QStringList events;
 };
 
 // ---- the form ----
-
-struct FormWidget {
-    const char* name;
-    const char* className;
-    const char* parent;
-    QRect geometry;
-};
 
 const FormWidget kFormWidgets[] = {
     {"label", "QLabel", "MainDlg", {0, 0, 560, 81}},
@@ -200,32 +114,7 @@ const FormWidget kFormWidgets[] = {
 
 TEST_F(OlderMainDlgTest, FormHasEveryWidgetWithItsGeometryTheOlderBannerAndNoLensOrTuning)
 {
-    EXPECT_EQ(window->objectName(), "MainDlg");
-    EXPECT_EQ(window->size(), QSize(560, 710));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
-    EXPECT_EQ(window->font().family(), "Tahoma");
-
-    QStringList dialogChildren;
-    for (const QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        dialogChildren << child->objectName();
-    QStringList formOrder;
-    for (const FormWidget& expected : kFormWidgets) {
-        if (expected.parent == QLatin1String("MainDlg"))
-            formOrder << expected.name;
-    }
-    EXPECT_EQ(dialogChildren, formOrder) << "created in the form's order";
-
-    for (const FormWidget& expected : kFormWidgets) {
-        SCOPED_TRACE(expected.name);
-        const QWidget* w = widget<QWidget>(expected.name);
-        ASSERT_NE(w, nullptr);
-        EXPECT_STREQ(w->metaObject()->className(), expected.className);
-        EXPECT_EQ(w->parentWidget()->objectName(), expected.parent);
-        EXPECT_EQ(w->geometry(), expected.geometry);
-        const bool hidden =
-            expected.name == QLatin1String("pushTCDebug") || expected.name == QLatin1String("radioResXGA");
-        EXPECT_EQ(w->isHidden(), hidden);
-    }
+    expectForm(*window, kFormWidgets, {"pushTCDebug", "radioResXGA"});
     for (const char* absent :
          {"groupLens", "comboLens", "labelSel_1", "labelSel_2", "checkSemiAutoCalib", "pushClearEEPROM"})
         EXPECT_EQ(window->findChild<QWidget*>(QLatin1String(absent)), nullptr) << absent;
@@ -248,14 +137,7 @@ TEST_F(OlderMainDlgTest, TabOrderFollowsTheForm)
     const QStringList expected = {"radioPen",      "radioFinger",   "comboLanguage",   "checkCeiling",  "checkRear",
                                   "radioResXGA",   "radioResWXGA",  "radioResFHD",     "textEditInfo1", "pushView",
                                   "textEditInfo3", "pushAutoCalib", "pushManualCalib", "pushClose",     "pushTCDebug"};
-    QStringList chain;
-    QWidget* w = widget<QWidget>("radioPen");
-    do {
-        if (expected.contains(w->objectName()))
-            chain << w->objectName();
-        w = w->nextInFocusChain();
-    } while (w != widget<QWidget>("radioPen"));
-    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(focusChain(widget<QWidget>("radioPen"), expected), expected);
 }
 
 TEST_F(OlderMainDlgTest, KeepsTheFormsStateUntilTheFirstConnectionState)
@@ -467,12 +349,6 @@ TEST_F(OlderMainDlgTest, LosingTheModuleKeepsTheChoiceAndLayoutAndComingBackEnab
     EXPECT_EQ(widget<QRadioButton>("radioResXGA")->pos(), kXgaOfThree);
 }
 
-struct ModuleOptions {
-    unsigned char ceiling, rear, finger;
-    const char* checkedMode;
-    QStringList signalled;
-};
-
 TEST_F(OlderMainDlgTest, ReportedOptionsTickWithoutClicksAndReEmitOnlyCeilingAndRear)
 {
     const ModuleOptions cases[] = {
@@ -483,17 +359,7 @@ TEST_F(OlderMainDlgTest, ReportedOptionsTickWithoutClicksAndReEmitOnlyCeilingAnd
     window->changeUIState(true);
     for (const ModuleOptions& options : cases) {
         SCOPED_TRACE(options.checkedMode);
-        events.clear();
-        QSignalSpy ceilingClicks(widget<QCheckBox>("checkCeiling"), &QCheckBox::clicked);
-        QSignalSpy rearClicks(widget<QCheckBox>("checkRear"), &QCheckBox::clicked);
-
-        window->SetFWOption(options.ceiling, options.rear, options.finger);
-
-        EXPECT_EQ(events, options.signalled);
-        EXPECT_EQ(widget<QCheckBox>("checkCeiling")->isChecked(), options.ceiling != 0);
-        EXPECT_EQ(widget<QCheckBox>("checkRear")->isChecked(), options.rear != 0);
-        EXPECT_TRUE(widget<QRadioButton>(options.checkedMode)->isChecked());
-        EXPECT_EQ(ceilingClicks.count() + rearClicks.count(), 0);
+        expectReportedOptions(options, [&] { window->SetFWOption(options.ceiling, options.rear, options.finger); });
     }
 }
 
@@ -547,10 +413,7 @@ TEST_F(OlderMainDlgTest, LanguageListHasSelectAndTheTwentyThreeLanguagesWithoutH
         SCOPED_TRACE(language);
         widget<QComboBox>("comboLanguage")->setCurrentIndex(language);
         EXPECT_EQ(languages.getLanguageId(), language - 1);
-        QStringList shown;
-        for (int i = 0; i < widget<QComboBox>("comboLanguage")->count(); ++i)
-            shown << widget<QComboBox>("comboLanguage")->itemText(i);
-        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(entries(*widget<QComboBox>("comboLanguage")), expected);
         EXPECT_EQ(widget<QComboBox>("comboLanguage")->currentIndex(), language);
         EXPECT_EQ(widget<QLabel>("labelUseL")->text(), names[QStringLiteral("L%1").arg(language)]);
     }
@@ -559,38 +422,16 @@ TEST_F(OlderMainDlgTest, LanguageListHasSelectAndTheTwentyThreeLanguagesWithoutH
 TEST_F(OlderMainDlgTest, FirstLanguageEntryAndTheCurrentLanguageDoNothing)
 {
     connectModule(DEVICE_TYPE_1);
-    QComboBox* list = widget<QComboBox>("comboLanguage");
-    ASSERT_EQ(list->currentIndex(), kEnglish);
-    // setCondition would write the title again: a changed title shows that nothing ran.
-    window->setWindowTitle("untouched");
-
-    list->setCurrentIndex(0);
-    EXPECT_EQ(list->currentIndex(), 0) << "the list keeps showing \"select\"";
-    list->setCurrentIndex(kEnglish);
-
-    EXPECT_EQ(window->windowTitle(), "untouched");
-    EXPECT_EQ(languages.getLanguageId(), LANG_ENU);
-    EXPECT_TRUE(events.isEmpty());
+    expectFirstEntryAndCurrentLanguageDoNothing();
 }
 
 TEST_F(OlderMainDlgTest, ArabicAndPersianTurnTheSixGroupBoxesAndBack)
 {
     connectModule(DEVICE_TYPE_1);
     click(widget<QRadioButton>("radioResWXGA"));
-    QComboBox* list = widget<QComboBox>("comboLanguage");
     for (int language : {kArabic, kPersian}) {
         SCOPED_TRACE(language);
-        list->setCurrentIndex(language);
-        EXPECT_EQ(languages.getLanguageId(), language - 1);
-        for (const char* name : kGroupBoxes)
-            EXPECT_EQ(widget<QWidget>(name)->layoutDirection(), Qt::RightToLeft) << name;
-        for (const char* name : {"pushClose", "labelFWVersion", "label"})
-            EXPECT_EQ(widget<QWidget>(name)->layoutDirection(), Qt::LeftToRight) << name;
-        EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
-
-        list->setCurrentIndex(kEnglish);
-        for (const char* name : kGroupBoxes)
-            EXPECT_EQ(widget<QWidget>(name)->layoutDirection(), Qt::LeftToRight) << name;
+        expectGroupBoxesTurnRightToLeft(language, kGroupBoxes);
     }
     EXPECT_EQ(window->eCurResolution, RESOLUTION_WXGA) << "a change of language keeps the resolution";
     EXPECT_TRUE(autoButton()->isEnabled());
@@ -637,25 +478,7 @@ TEST_F(OlderMainDlgTest, EveryVisibleTextIsTheLanguageFilesText)
         };
         EXPECT_EQ(window->windowTitle(), file["C1"]);
 
-        // Every visible label, button and group box is in the table, with the file's text.
-        int checked = 0;
-        for (QWidget* w : window->findChildren<QWidget*>()) {
-            QString shown;
-            if (auto* label = qobject_cast<QLabel*>(w))
-                shown = label->text();
-            else if (auto* button = qobject_cast<QAbstractButton*>(w))
-                shown = button->text();
-            else if (auto* group = qobject_cast<QGroupBox*>(w))
-                shown = group->title();
-            else
-                continue;
-            if (!w->isVisible() || w->parentWidget()->inherits("QComboBox") || w->objectName().startsWith("qt_"))
-                continue;
-            ASSERT_TRUE(expected.contains(w->objectName())) << w->objectName() << ": " << shown;
-            EXPECT_EQ(shown, expected[w->objectName()]) << w->objectName();
-            ++checked;
-        }
-        EXPECT_EQ(checked, expected.size());
+        expectShownTexts(*window, expected);
 
         EXPECT_EQ(widget<QTextEdit>("textEditInfo1")->toPlainText(), file["M9"] + '\n' + file["M10"]);
         EXPECT_EQ(widget<QTextEdit>("textEditInfo3")->toPlainText(), file["M13"] + '\n' + file["M12"])

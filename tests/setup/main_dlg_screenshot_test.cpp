@@ -3,13 +3,10 @@
 #include "setup/MainDlg.h"
 
 #include "T3SetupCtrl/link/LanguageData.h"
+#include "tests/setup/MainDlgTesting.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,19 +24,6 @@ const Shot kShots[] = {
     {14, "japanese", true}, {1, "arabic", false}, {1, "arabic", true},
 };
 
-// How long the X server may take to show the first paint, in ms.
-const int kPaintedWithinMs = 3000;
-
-// The banner's place on screen: inside the label's 1-pixel frame, the 558 x 81 picture centred
-// on the 79 rows left, so its first row is cut.
-const QRect kBannerOnScreen(1, 1, 558, 79);
-const QRect kBannerShown(0, 1, 558, 79);
-
-QImage grab(const QWidget& window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 }  // namespace
 
 TEST(MainDlgScreenshot, EnglishJapaneseArabicConnectedAndNot)
@@ -48,8 +32,6 @@ TEST(MainDlgScreenshot, EnglishJapaneseArabicConnectedAndNot)
     QCoreApplication::setApplicationVersion("1.0.1.5");
     const QDir folder(QStringLiteral(SCREENSHOT_DIR));
     ASSERT_TRUE(folder.mkpath("."));
-    const QImage banner = QPixmap(":/T3Pointer/vis").toImage().convertToFormat(QImage::Format_RGB32).copy(kBannerShown);
-    ASSERT_FALSE(banner.isNull());
 
     for (const Shot& shot : kShots) {
         SCOPED_TRACE(shot.name);
@@ -58,10 +40,7 @@ TEST(MainDlgScreenshot, EnglishJapaneseArabicConnectedAndNot)
         MAIN_DLG_PARAMS params{&languages};
         MainDlg window(nullptr, &params);
         window.move(0, 0);
-        window.show();
-        window.activateWindow();
-        window.setCondition();
-        window.initialDlg();
+        maindlgtest::startAsTheOwnerDoes(window);
         if (shot.connected) {
             window.SetFWVersion("51.12");
             window.SetFWOption(0, 0, 0, 3);
@@ -69,16 +48,7 @@ TEST(MainDlgScreenshot, EnglishJapaneseArabicConnectedAndNot)
         }
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
 
-        // Grab until the X server shows the banner, which is painted with the rest of the window.
-        QImage image = grab(window);
-        QElapsedTimer waited;
-        waited.start();
-        while (image.copy(kBannerOnScreen) != banner && waited.elapsed() < kPaintedWithinMs) {
-            QTest::qWait(50);
-            image = grab(window);
-        }
-        EXPECT_EQ(image.size(), QSize(560, 710));
-        EXPECT_EQ(image.copy(kBannerOnScreen), banner);
+        const QImage image = maindlgtest::shownWindow(window);
 
         const QString file = folder.filePath(
             QStringLiteral("main_dlg_%1_%2.png").arg(shot.name, shot.connected ? "connected" : "not_connected"));

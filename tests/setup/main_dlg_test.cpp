@@ -3,15 +3,10 @@
 #include "setup/MainDlg.h"
 
 #include "T3SetupCtrl/link/LanguageData.h"
-#include "tests/language/LanguageFileChecker.h"
+#include "tests/setup/MainDlgTesting.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFile>
-#include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,24 +20,11 @@
 
 #include <memory>
 
-// gtest prints QString values and messages as text.
-std::ostream& operator<<(std::ostream& out, const QString& text)
-{
-    return out << text.toStdString();
-}
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-// Saved language numbers (language id + 1), as the language list's entries.
-const int kArabic = 1;
-const int kEnglish = 7;
-const int kPersian = 8;
-const int kJapanese = 14;
-const int kHebrew = 24;
+using namespace maindlgtest;
+
+const int kHebrew = 24;  // saved language number, the last of the list
 
 const char* const kSoftwareVersion = "1.0.1.5";
 
@@ -56,71 +38,22 @@ const QPoint kManualOfThree(340, 125);
 const QPoint kAutoOfTwo(110, 125);
 const QPoint kManualOfTwo(280, 125);
 
-// The texts of a language resource, read from its bytes without Qt's INI reader.
-QHash<QString, QString> resourceTexts(const QString& path, const QList<LanguageFileChecker::Section>& layout,
-                                      const QSet<QString>& quoted)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    QList<LanguageFileChecker::ParsedSection> sections;
-    EXPECT_EQ(LanguageFileChecker::check(file.readAll(), layout, quoted, &sections), QString()) << path;
-    QHash<QString, QString> texts;
-    for (const LanguageFileChecker::ParsedSection& section : sections) {
-        for (const LanguageFileChecker::Entry& entry : section.entries)
-            texts.insert(entry.key, entry.text);
-    }
-    return texts;
-}
-
-class MainDlgTest : public ::testing::Test {
+class MainDlgTest : public MainDlgFixture<MainDlg> {
 protected:
     void SetUp() override { startWindow(); }
-    void TearDown() override { languages.loadLanguageData(kEnglish); }
 
-    // A new window in English, started as the owner starts it.
+    // A new window in English, started as the owner starts it: disabled until connected.
     void startWindow()
     {
-        QCoreApplication::setApplicationVersion(kSoftwareVersion);
-        languages.loadLanguageData(kEnglish);
-        params.pLangData = &languages;
-        window = std::make_unique<MainDlg>(nullptr, &params);
-        record();
-        // The owner's start: show and activate, then the texts, then disabled until connected.
-        window->show();
-        window->activateWindow();
-        window->setCondition();
-        window->initialDlg();
-        events.clear();
-    }
-
-    void record()
-    {
-        MainDlg* w = window.get();
-        QObject::connect(w, &MainDlg::sigStartAlignmentDisplay, [this] { events << "sigStartAlignmentDisplay"; });
-        QObject::connect(w, &MainDlg::sigStartMCalibration, [this] { events << "sigStartMCalibration"; });
-        QObject::connect(w, &MainDlg::sigStartACalibration, [this] { events << "sigStartACalibration"; });
-        QObject::connect(w, &MainDlg::sigStartSCalibration, [this] {
+        createWindow(kSoftwareVersion);
+        QObject::connect(window.get(), &MainDlg::sigStartSCalibration, [this] {
             events << QStringLiteral("sigStartSCalibration, tuning box %1")
                           .arg(widget<QCheckBox>("checkSemiAutoCalib")->isChecked() ? "ticked" : "unticked");
         });
-        QObject::connect(w, &MainDlg::sigSetCeiling, [this](bool on) { events << flag("sigSetCeiling", on); });
-        QObject::connect(w, &MainDlg::sigSetRear, [this](bool on) { events << flag("sigSetRear", on); });
-        QObject::connect(w, &MainDlg::sigSetFingerMode, [this](bool on) { events << flag("sigSetFingerMode", on); });
-        QObject::connect(w, &MainDlg::sigSetLens,
+        QObject::connect(window.get(), &MainDlg::sigSetLens,
                          [this](eLens lens) { events << QStringLiteral("sigSetLens(%1)").arg(lens); });
-        QObject::connect(w, &MainDlg::sigClose,
-                         [this](int code) { events << QStringLiteral("sigClose(%1)").arg(code); });
-    }
-    static QString flag(const char* name, bool on)
-    {
-        return QStringLiteral("%1(%2)").arg(QLatin1String(name), on ? "true" : "false");
-    }
-
-    template <class T> T* widget(const char* name) const
-    {
-        T* found = window->findChild<T*>(QLatin1String(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        startAsTheOwnerDoes(*window);
+        events.clear();
     }
 
     // As the controller reports an opened module: version, options, then the connected state.
@@ -155,21 +88,9 @@ protected:
         return message(13) + '\n' + (withTuningLine ? message(21) + '\n' : QString()) + message(12);
     }
     QStringList lensEvents() const { return events.filter(QStringLiteral("sigSetLens")); }
-
-    LanguageData languages;
-    MAIN_DLG_PARAMS params{};
-    std::unique_ptr<MainDlg> window;
-    QStringList events;
 };
 
 // ---- the form ----
-
-struct FormWidget {
-    const char* name;
-    const char* className;
-    const char* parent;
-    QRect geometry;
-};
 
 const FormWidget kFormWidgets[] = {
     {"label", "QLabel", "MainDlg", {0, 0, 560, 81}},
@@ -205,32 +126,7 @@ const FormWidget kFormWidgets[] = {
 
 TEST_F(MainDlgTest, FormHasEveryWidgetWithItsGeometryAndTheTwoHiddenButtons)
 {
-    EXPECT_EQ(window->objectName(), "MainDlg");
-    EXPECT_EQ(window->size(), QSize(560, 710));
-    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
-    EXPECT_EQ(window->font().family(), "Tahoma");
-
-    QStringList dialogChildren;
-    for (const QWidget* child : window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        dialogChildren << child->objectName();
-    QStringList formOrder;
-    for (const FormWidget& expected : kFormWidgets) {
-        if (expected.parent == QLatin1String("MainDlg"))
-            formOrder << expected.name;
-    }
-    EXPECT_EQ(dialogChildren, formOrder) << "created in the form's order";
-
-    for (const FormWidget& expected : kFormWidgets) {
-        SCOPED_TRACE(expected.name);
-        const QWidget* w = widget<QWidget>(expected.name);
-        ASSERT_NE(w, nullptr);
-        EXPECT_STREQ(w->metaObject()->className(), expected.className);
-        EXPECT_EQ(w->parentWidget()->objectName(), expected.parent);
-        EXPECT_EQ(w->geometry(), expected.geometry);
-        const bool hiddenForGood =
-            expected.name == QLatin1String("pushTCDebug") || expected.name == QLatin1String("pushClearEEPROM");
-        EXPECT_EQ(w->isHidden(), hiddenForGood);
-    }
+    expectForm(*window, kFormWidgets, {"pushTCDebug", "pushClearEEPROM"});
 
     const QLabel* banner = widget<QLabel>("label");
     EXPECT_EQ(banner->frameShape(), QFrame::Panel);
@@ -251,14 +147,7 @@ TEST_F(MainDlgTest, TabOrderFollowsTheForm)
     const QStringList expected = {"radioPen",           "radioFinger",     "comboLanguage", "checkCeiling",
                                   "checkRear",          "comboLens",       "pushView",      "pushAutoCalib",
                                   "checkSemiAutoCalib", "pushManualCalib", "pushTCDebug",   "pushClose"};
-    QStringList chain;
-    QWidget* w = widget<QWidget>("radioPen");
-    do {
-        if (expected.contains(w->objectName()))
-            chain << w->objectName();
-        w = w->nextInFocusChain();
-    } while (w != widget<QWidget>("radioPen"));
-    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(focusChain(widget<QWidget>("radioPen"), expected), expected);
 }
 
 TEST_F(MainDlgTest, StartsWithEveryControlButCloseDisabledAndOnlyThePrefixes)
@@ -345,38 +234,15 @@ TEST_F(MainDlgTest, PlaceholderLensEntryDisablesCalibrationAndTheUltraShortThrow
 TEST_F(MainDlgTest, FirstLanguageEntryAndTheCurrentLanguageDoNothing)
 {
     connectModule(3);
-    QComboBox* list = widget<QComboBox>("comboLanguage");
-    ASSERT_EQ(list->currentIndex(), kEnglish);
-    // setCondition would write the title again: a changed title shows that nothing ran.
-    window->setWindowTitle("untouched");
-
-    list->setCurrentIndex(0);
-    EXPECT_EQ(list->currentIndex(), 0) << "the list keeps showing the placeholder";
-    list->setCurrentIndex(kEnglish);
-
-    EXPECT_EQ(window->windowTitle(), "untouched");
-    EXPECT_EQ(languages.getLanguageId(), LANG_ENU);
-    EXPECT_TRUE(events.isEmpty());
+    expectFirstEntryAndCurrentLanguageDoNothing();
 }
 
 TEST_F(MainDlgTest, RightToLeftLanguagesTurnTheSixGroupBoxesAndBack)
 {
     connectModule(3);
-    QComboBox* list = widget<QComboBox>("comboLanguage");
     for (int language : {kArabic, kPersian, kHebrew}) {
         SCOPED_TRACE(language);
-        list->setCurrentIndex(language);
-        EXPECT_EQ(languages.getLanguageId(), language - 1);
-        EXPECT_EQ(list->currentIndex(), language);
-        for (const char* name : kGroupBoxes)
-            EXPECT_EQ(widget<QWidget>(name)->layoutDirection(), Qt::RightToLeft) << name;
-        for (const char* name : {"pushClose", "labelFWVersion", "label"})
-            EXPECT_EQ(widget<QWidget>(name)->layoutDirection(), Qt::LeftToRight) << name;
-        EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
-
-        list->setCurrentIndex(kEnglish);
-        for (const char* name : kGroupBoxes)
-            EXPECT_EQ(widget<QWidget>(name)->layoutDirection(), Qt::LeftToRight) << name;
+        expectGroupBoxesTurnRightToLeft(language, kGroupBoxes);
     }
     EXPECT_TRUE(events.isEmpty()) << "the language list signals nothing to the owner";
 }
@@ -421,42 +287,18 @@ TEST_F(MainDlgTest, EveryVisibleTextIsTheLanguageFilesText)
         };
         EXPECT_EQ(window->windowTitle(), file["C1"]);
 
-        // Every visible label, button and group box is in the table, with the file's text.
-        int checked = 0;
-        for (QWidget* w : window->findChildren<QWidget*>()) {
-            QString shown;
-            if (auto* label = qobject_cast<QLabel*>(w))
-                shown = label->text();
-            else if (auto* button = qobject_cast<QAbstractButton*>(w))
-                shown = button->text();
-            else if (auto* group = qobject_cast<QGroupBox*>(w))
-                shown = group->title();
-            else
-                continue;
-            if (!w->isVisible() || w->parentWidget()->inherits("QComboBox") || w->objectName().startsWith("qt_"))
-                continue;
-            ASSERT_TRUE(expected.contains(w->objectName())) << w->objectName() << ": " << shown;
-            EXPECT_EQ(shown, expected[w->objectName()]) << w->objectName();
-            ++checked;
-        }
-        EXPECT_EQ(checked, expected.size());
+        expectShownTexts(*window, expected);
 
         EXPECT_EQ(widget<QTextEdit>("textEditInfo1")->toPlainText(), file["M9"] + '\n' + file["M10"]);
         EXPECT_EQ(widget<QTextEdit>("textEditInfo3")->toPlainText(),
                   file["M13"] + '\n' + file["M21"] + '\n' + file["M12"]);
 
-        QStringList lenses;
-        for (int i = 0; i < widget<QComboBox>("comboLens")->count(); ++i)
-            lenses << widget<QComboBox>("comboLens")->itemText(i);
-        EXPECT_EQ(lenses, (QStringList{select, file["C18"]}));
+        EXPECT_EQ(entries(*widget<QComboBox>("comboLens")), (QStringList{select, file["C18"]}));
 
         QStringList languageList{select};
         for (int i = 1; i <= LANG_COUNT; ++i)
             languageList << names[QStringLiteral("L%1").arg(i)];
-        QStringList shownLanguages;
-        for (int i = 0; i < widget<QComboBox>("comboLanguage")->count(); ++i)
-            shownLanguages << widget<QComboBox>("comboLanguage")->itemText(i);
-        EXPECT_EQ(shownLanguages, languageList);
+        EXPECT_EQ(entries(*widget<QComboBox>("comboLanguage")), languageList);
     }
 }
 
@@ -494,12 +336,6 @@ TEST_F(MainDlgTest, LosingTheModuleShowsOnlyThePrefixAndKeepsLensTicksAndLayout)
     EXPECT_TRUE(widget<QPushButton>("pushClose")->isEnabled());
 }
 
-struct ModuleOptions {
-    unsigned char ceiling, rear, finger;
-    const char* checkedMode;
-    QStringList signalled;
-};
-
 TEST_F(MainDlgTest, ReportedOptionsTickWithoutClicksAndReEmitOnlyCeilingAndRear)
 {
     const ModuleOptions cases[] = {
@@ -510,17 +346,7 @@ TEST_F(MainDlgTest, ReportedOptionsTickWithoutClicksAndReEmitOnlyCeilingAndRear)
     window->changeUIState(true);
     for (const ModuleOptions& options : cases) {
         SCOPED_TRACE(options.checkedMode);
-        events.clear();
-        QSignalSpy ceilingClicks(widget<QCheckBox>("checkCeiling"), &QCheckBox::clicked);
-        QSignalSpy rearClicks(widget<QCheckBox>("checkRear"), &QCheckBox::clicked);
-
-        window->SetFWOption(options.ceiling, options.rear, options.finger, 5);
-
-        EXPECT_EQ(events, options.signalled);
-        EXPECT_EQ(widget<QCheckBox>("checkCeiling")->isChecked(), options.ceiling != 0);
-        EXPECT_EQ(widget<QCheckBox>("checkRear")->isChecked(), options.rear != 0);
-        EXPECT_TRUE(widget<QRadioButton>(options.checkedMode)->isChecked());
-        EXPECT_EQ(ceilingClicks.count() + rearClicks.count(), 0);
+        expectReportedOptions(options, [&] { window->SetFWOption(options.ceiling, options.rear, options.finger, 5); });
     }
 }
 
@@ -540,14 +366,11 @@ TEST_F(MainDlgTest, EachControlRaisesItsSignal)
         {"radioFinger", {"sigSetFingerMode(true)"}},   {"radioPen", {"sigSetFingerMode(false)"}},
     };
     connectModule(3);
-    for (const Click& click : clicks) {
-        SCOPED_TRACE(click.widget);
+    for (const Click& c : clicks) {
+        SCOPED_TRACE(c.widget);
         events.clear();
-        QWidget* target = widget<QWidget>(click.widget);
-        // Check boxes and radio buttons take clicks on their indicator and text only.
-        const QPoint onIndicator(6, target->height() / 2);
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->inherits("QPushButton") ? QPoint() : onIndicator);
-        EXPECT_EQ(events, click.signalled);
+        maindlgtest::click(widget<QWidget>(c.widget));
+        EXPECT_EQ(events, c.signalled);
     }
 }
 

@@ -1,0 +1,20 @@
+#pragma once
+
+// Reading back what a window painted, for the window tests of both setup programs.
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+class QWidget;
+
+namespace windowtest {
+
+// What the window's paints left, as RGB32: its backing store on the offscreen platform, the
+// screen's pixels under it on X. GUI thread only.
+QImage paintedWindow(const QWidget& window);
+
+// Number of pixels of the picture, outside except, that differ from the colour.
+int pixelsOtherThan(const QImage& picture, const QColor& colour, const QRect& except = QRect());
+
+}  // namespace windowtest
