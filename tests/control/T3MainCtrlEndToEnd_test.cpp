@@ -18,6 +18,7 @@
 #include "simulator/CameraModel.h"
 #include "simulator/SimulatedBackend.h"
 #include "tests/engine/SyntheticPattern.h"
+#include "tests/support/MarkPresses.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -316,16 +317,7 @@ TEST_F(EndToEnd, AnAutoCalibrationStoresTheCameraThatTheModuleHasAndPressesLandW
             continue;
 
         // The setup program ends: the module tracks again, and a press comes back as a touch.
-        double left = marks[0].x, right = marks[4].x, top = marks[0].y, bottom = marks[15].y;
-        const cv::Point2d presses[] = {{left, top},
-                                       {right, top},
-                                       {left, bottom},
-                                       {right, bottom},
-                                       {(left + right) / 2, top},
-                                       {(left + right) / 2, bottom},
-                                       {left, (top + bottom) / 2},
-                                       {right, (top + bottom) / 2},
-                                       {(left + right) / 2, (top + bottom) / 2}};
+        const std::array<cv::Point2d, 9> presses = windowtest::pressesOverMarks(marks);
         setUp.rig().deleteController();
         Desk desk(screen);
         ASSERT_TRUE(spinUntil([&] { return desk.isVisible(); }));

@@ -4,6 +4,7 @@
 #include "LinkHarness.h"
 
 #include "T3SetupCtrl/control/CalibDlg.h"
+#include "T3SetupCtrl/control/ManualMarkStepping.h"
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "simulator/CalibrationFrame.h"
@@ -12,6 +13,7 @@
 #include "simulator/ModuleStateJson.h"
 #include "simulator/ScreenSceneSource.h"
 #include "simulator/ScreenTouchInjector.h"
+#include "tests/support/MarkPresses.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,15 +51,9 @@ public:
     {
         connect(&link, &CamDevCtrl::sigMCDone, this, [this] {
             ++dones;
-            m_dlg.setMCNext(false);
-            m_dlg.setMCDoneflag(true);
+            mark_stepping::markRecorded(m_dlg);
         });
-        connect(&dlg, &CalibDlgBase::sigMCNextStepPointer, this, [this] {
-            m_dlg.setMCNext(true);
-            m_dlg.setMCDoneflag(false);
-            m_dlg.incCount();
-            m_dlg.setMCNextAnimation();
-        });
+        connect(&dlg, &CalibDlgBase::sigMCNextStepPointer, this, [this] { mark_stepping::markAccepted(m_dlg); });
         connect(&link, &CamDevCtrl::sigMCNextStep, this, [this](int* buf, int len) {
             if (len == kInputPointLength) {
                 const float* pairs = reinterpret_cast<const float*>(buf);
@@ -64,20 +61,19 @@ public:
                 return;
             }
             ends.push_back(buf[0]);
-            if (!m_dlg.getMCNext()) {  // ended before the window accepted it: ask again
+            const mark_stepping::MarkEnd end = mark_stepping::markEnded(m_dlg, m_marks, buf[0]);
+            switch (end.kind) {
+            case mark_stepping::MarkEnd::RepeatMark:  // ended before the window accepted it
                 ++repeats;
-                m_dlg.setMCDoneflag(false);
-                m_dlg.changeModeToDraw(CALB_DLG_REPAINT);
-                m_link.send_mc_pattern_start(buf[0]);
-                return;
-            }
-            const int next = m_dlg.getCount();
-            if (next == m_marks) {
+                m_link.send_mc_pattern_start(end.mark);
+                break;
+            case mark_stepping::MarkEnd::AskMark:
+                m_link.send_mc_pattern_start(end.mark);
+                break;
+            case mark_stepping::MarkEnd::AllMarksDone:
                 m_link.send_mc_get_input_point();
-                return;
+                break;
             }
-            m_dlg.setMCNext(false);
-            m_link.send_mc_pattern_start(next);
         });
     }
 
@@ -367,16 +363,7 @@ TEST_F(CalibrationLink, APressLandsWhereThePenIsOnceCalibratedForEveryMounting)
     showPattern();
     m_link->request_tracking(true);
     const Point2D32f* marks = m_dlg->getCornersWPtr();
-    const double left = marks[0].x, right = marks[4].x, top = marks[0].y, bottom = marks[15].y;
-    const cv::Point2d presses[] = {{left, top},
-                                   {right, top},
-                                   {left, bottom},
-                                   {right, bottom},
-                                   {(left + right) / 2, top},
-                                   {(left + right) / 2, bottom},
-                                   {left, (top + bottom) / 2},
-                                   {right, (top + bottom) / 2},
-                                   {(left + right) / 2, (top + bottom) / 2}};
+    const std::array<cv::Point2d, 9> presses = windowtest::pressesOverMarks(marks);
     struct Mounting {
         const char* name;
         int ceiling, rear;
