@@ -1,5 +1,6 @@
 #include "T3SetupCtrl/control/ConnectionWatch.h"
 
+#include "T3SetupCtrl/link/ModuleLink.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QThreadPool>
@@ -53,4 +54,21 @@ void ConnectionWatch::run(const std::function<void()>& pass)
             T2Utils::mSleep(kWaitMs);
         }
     }
+}
+
+ConnectionPass watchModulePass(ModuleLink& link, std::atomic<bool>& connected)
+{
+    if (!link.GetNumCamera(!connected)) {
+        if (connected)
+            link.DeleteThread();
+        connected = false;
+        T2Utils::mSleep(kAbsentWaitMs);
+        return ConnectionPass::Absent;
+    }
+    if (connected)
+        return ConnectionPass::Connected;
+    if (!link.readDevHandle())
+        return ConnectionPass::OpenFailed;
+    connected = true;
+    return ConnectionPass::Opened;
 }

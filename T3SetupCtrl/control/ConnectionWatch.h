@@ -5,6 +5,8 @@
 #include <atomic>
 #include <functional>
 
+class ModuleLink;
+
 // The connection watch of the setup programs: one task on Qt's global thread pool that runs a
 // pass (look for the module, open or release it), then waits five times one second, testing its
 // stop flag before each wait and after the last, until it is asked to stop. A stop request is
@@ -37,3 +39,18 @@ private:
     std::atomic<bool> checkThreadStop{false};
     QFutureWatcher<void> checkThreadWatcher;  // holds the task's future; GUI thread
 };
+
+// What one pass of a setup program's watch found, and did with the module.
+enum class ConnectionPass {
+    Absent,      // not listed; a receive task of the lost connection was stopped
+    Opened,      // listed and opened now
+    OpenFailed,  // listed, but opening failed: still not connected, the next pass tries again
+    Connected,   // listed and open since an earlier pass
+};
+
+// The pass both programs' watches make: a module that is not listed ends its connection (the
+// receive task is stopped) and the pass waits kAbsentWaitMs before it returns Absent; a listed
+// module not yet connected is opened, and connected is set only when that succeeded. Watch task.
+ConnectionPass watchModulePass(ModuleLink& link, std::atomic<bool>& connected);
+// Wait of a pass that found no module, in ms, before it reports the loss.
+constexpr int kAbsentWaitMs = 1000;

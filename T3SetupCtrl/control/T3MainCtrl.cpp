@@ -18,8 +18,6 @@ namespace {
 
 // Period of the controller's timer in ms; the older program sends its keep-alive from it.
 constexpr int kTimerMs = 3000;
-// Wait of a watch pass that found no module, in ms, before it reports the loss.
-constexpr int kAbsentWaitMs = 1000;
 
 }  // namespace
 
@@ -113,19 +111,17 @@ bool T3MainCtrl::getCameraNum(bool notConnected)
 
 void T3MainCtrl::CheckCamConnectPass()
 {
-    if (!camDevCtrl->GetNumCamera(!connected)) {
-        if (connected)
-            camDevCtrl->DeleteThread();
-        connected = false;
-        T2Utils::mSleep(kAbsentWaitMs);
+    switch (watchModulePass(*camDevCtrl, connected)) {
+    case ConnectionPass::Absent:
         deviceType = DEVICE_NONE;
         emit sigChangeUIState(false);
-        return;
-    }
-    // A failed open stays silent; the next pass tries again.
-    if (!connected && camDevCtrl->readDevHandle()) {
-        connected = true;
+        break;
+    case ConnectionPass::Opened:
         emit sigChangeUIState(true);
+        break;
+    case ConnectionPass::OpenFailed:  // silent; the next pass tries again
+    case ConnectionPass::Connected:
+        break;
     }
 }
 

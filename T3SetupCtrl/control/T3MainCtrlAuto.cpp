@@ -6,6 +6,7 @@
 
 #include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/control/CalibrationMessages.h"
+#include "T3SetupCtrl/control/GreyImageCopy.h"
 #include "T3SetupCtrl/engine/AutoCalibration.h"
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/link/CamDevCtrl.h"
@@ -168,11 +169,8 @@ void T3MainCtrl::slotNewACImageReceived(unsigned char* buf, int size)
         bytesPerPixel = 2;
     if (buf == nullptr || bytesPerPixel == 0)
         return;
-    if (cv::Mat* target = captureOfKind(acImageId)) {
-        // Rows of 1280 pixels, top row first; of two bytes per pixel the first is the grey value.
-        const cv::Mat received(kCaptureHeight, kCaptureWidth, CV_8UC(bytesPerPixel), buf);
-        cv::extractChannel(received, *target, 0);
-    }
+    if (cv::Mat* target = captureOfKind(acImageId))
+        copyGreyImage(buf, bytesPerPixel, *target);
     slotACNextStep();
 }
 

@@ -4,8 +4,7 @@
 #include "tests/control/ControllerRig.h"
 
 #include "T3SetupCtrl/link/CamDevCtrl.h"
-
-#include <atomic>
+#include "tests/simulator/ObservedBackend.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@ using namespace simulator;
 using controltest::ControllerRig;
 using controltest::spinUntil;
 using controltest::UiState;
+using simtest::ObservedBackend;
 
 namespace {
 
@@ -31,39 +31,6 @@ constexpr int kQuietWatchMs = 6500;
 constexpr qint64 kWatchStopMaxMs = 1300;
 // How long the link takes to close when it never opened the module: its 600 ms of settling.
 constexpr qint64 kLinkCloseMaxMs = 700;
-
-// The simulated bus as the watch sees it: counts enumerations (one per pass while connected) and
-// fails as many openings as a test asks for. Any thread.
-class ObservedBackend : public t3hid::HidBackend {
-public:
-    explicit ObservedBackend(std::shared_ptr<SimulatedBackend> bus)
-        : m_bus(std::move(bus))
-    {
-    }
-    int init() override { return m_bus->init(); }
-    int exit() override { return m_bus->exit(); }
-    std::vector<t3hid::hid_device_info> enumerate(unsigned short vendor, unsigned short product) override
-    {
-        ++enumerations;
-        return m_bus->enumerate(vendor, product);
-    }
-    std::unique_ptr<t3hid::HidConnection> openPath(const std::string& path) override
-    {
-        ++opens;
-        if (failingOpens > 0) {
-            --failingOpens;
-            return nullptr;
-        }
-        return m_bus->openPath(path);
-    }
-
-    std::atomic<int> enumerations{0};
-    std::atomic<int> opens{0};
-    std::atomic<int> failingOpens{0};
-
-private:
-    std::shared_ptr<SimulatedBackend> m_bus;
-};
 
 struct Bus {
     std::shared_ptr<SimulatedModule> module;
