@@ -296,7 +296,8 @@ TEST(OlderT3MainCtrl, DeletingTheControllerWhileAnImageComesInEndsCleanly)
     // Slow reports: the image is still coming in when the controller goes.
     module.setReportPace(std::chrono::microseconds(500));
     controller.StartAutoCalibration(RESOLUTION_WXGA);
-    ASSERT_TRUE(module.waitForCommands(CMD_AC_SENDIMG, 1, std::chrono::milliseconds(20000)));
+    // The GUI thread runs the sequence meanwhile.
+    ASSERT_TRUE(spinUntil([&] { return firstCopies(module, CMD_AC_SENDIMG) > 0; }));
     ASSERT_TRUE(spinUntil([&] { return module.imageReportsSent(ModuleInterface::Command) > 100; }));
     EXPECT_EQ(controller.calibrationStep(), T3MainCtrl::kImages);
     rig.deleteController();

@@ -6,17 +6,12 @@
 #include "setup-older/engine/ACResultBlock.h"
 #include "setup-older/engine/CalibrationFit.h"
 #include "setup-older/engine/PatternRecognition.h"
-#include "setup-older/engine/ReferenceData.h"
-#include "tests/engine/SyntheticPattern.h"
 #include "tests/older-engine/OlderViews.h"
-
-#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 namespace {
 
@@ -44,34 +39,6 @@ const Case kCases[] = {
     {"WXGA projector, 1920x1080 window", 1920, 1080, RESOLUTION_WXGA, {-5, 5, 0.6, 1.01}, 0.5, 0, 0, 1.0},
     {"FHD projector, 1280x800 window", 1280, 800, RESOLUTION_FHD, {5, -5, -0.6, 0.99}, -0.5, 0, 1, 1.0},
 };
-
-// Where the camera sees the centroid of the disc that the recognition calls grid index i.
-cv::Point2d trueCameraPoint(const CameraModel& truth, const Case& c, const cv::Mat& scene, const Point2D32f* marks,
-                            int i)
-{
-    const Point2D32f& drawn = marks[older_views::drawnEntry(i, c.ceiling, c.rear)];
-    return older_views::discCentroid(truth, scene, cv::Point2d(qRound(drawn.x), qRound(drawn.y)));
-}
-
-// The map the fit should find: the same fit on the true camera centroids of the discs that the
-// recognition found, moved by their point offsets.
-void offsetTarget(const CameraModel& truth, const Case& c, const cv::Mat& scene, const Point2D32f* marks,
-                  double* target)
-{
-    const older::ResolutionReference& ref = older::resolutionReference(c.resolution);
-    CvPointD camera[older::kPatternCount];
-    CvPointD window[older::kPatternCount];
-    int n = 0;
-    for (int i = 0; i < older::kPatternCount; ++i) {
-        if (!(older::g_val.asCenterOfPatternsOrg[i].x > 3.0f && older::g_val.asCenterOfPatternsOrg[i].y > 3.0f))
-            continue;
-        const cv::Point2d p = trueCameraPoint(truth, c, scene, marks, i);
-        camera[n] = CvPointD(p.x + ref.tweakX[i], p.y + ref.tweakY[i]);
-        window[n] = older::acWindow[i];
-        ++n;
-    }
-    older::AC_CalcCalibParameter(n, camera, window, target, 3);
-}
 
 TEST(OlderAutoCalibrationEndToEnd, FitsTheTrueCameraMap)
 {
@@ -103,30 +70,9 @@ TEST(OlderAutoCalibrationEndToEnd, FitsTheTrueCameraMap)
         const int iterations = older::g_val.nCalibIteration;
         const double error = older::g_val.dblCalibError;
 
-        double target[kCalibParamCount];
-        offsetTarget(truth, c, scene, marks, target);
-        auto model = std::make_shared<CalibrationWide>();
-        model->setParameters(target);
-        const MapError e = compareWithReference(
-            params,
-            [model](cv::Point2d p, cv::Point2d* w) {
-                model->CalPosition(p.x, p.y, &w->x, &w->y);
-                return std::isfinite(w->x) && std::isfinite(w->y);
-            },
-            c.w, c.h, marks, older::kPatternCount);
-        // Against the camera's own map: the fit pairs each grid index with the mark at the same
-        // index, so for a turned or mirrored camera it finds the window turned or mirrored like
-        // the indices (each mark two thirds of a pixel off its mirror image: the layout's +1/3).
-        const bool flipX = (c.ceiling != 0) != (c.rear != 0);
-        const bool flipY = c.ceiling != 0;
-        const MapError raw = compareWithReference(
-            params,
-            [&](cv::Point2d p, cv::Point2d* w) {
-                const cv::Point2d q = truth.cameraToWindow(p);
-                *w = cv::Point2d(flipX ? c.w - 1 - q.x + 2.0 / 3.0 : q.x, flipY ? c.h - 1 - q.y + 2.0 / 3.0 : q.y);
-                return std::isfinite(w->x) && std::isfinite(w->y);
-            },
-            c.w, c.h, marks, older::kPatternCount);
+        const MapError e =
+            older_views::methodError(params, truth, c.resolution, c.ceiling, c.rear, scene, marks, c.w, c.h);
+        const MapError raw = older_views::cameraError(params, truth, c.ceiling, c.rear, marks, c.w, c.h);
         std::printf("[ %-34s ] %2d discs; discs' span: worst %.2f px, RMS %.2f px (camera's own map: worst %.2f, "
                     "RMS %.2f); fit error %.1f px^2, %d iterations\n",
                     c.name, found, e.spanWorst, e.spanRms, raw.spanWorst, raw.spanRms, error, iterations);

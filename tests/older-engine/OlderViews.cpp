@@ -1,17 +1,21 @@
 #include "tests/older-engine/OlderViews.h"
 
+#include "T3SetupCtrl/engine/CalibrationWide.h"
 #include "T3SetupCtrl/link/T3Types.h"
+#include "setup-older/engine/CalibrationFit.h"
 #include "setup-older/engine/ReferenceData.h"
 #include "setup-older/marks/CalibrationMarks.h"
 #include "tests/engine/SyntheticPattern.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QtGlobal>
 
 #include <opencv2/calib3d.hpp>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace older_views {
@@ -159,6 +163,67 @@ simulator::ResultImages resultImages(simulator::ModuleCamera& camera, const cv::
     simulator::ResultImages images;
     simulator::generateResultImages(black, white, pattern, &images);
     return images;
+}
+
+}  // namespace older_views
+
+namespace older_views {
+
+namespace {
+
+// Where the camera sees the centroid of the disc that the recognition calls grid index i.
+cv::Point2d trueCameraPoint(const simulator::CameraModel& truth, int ceiling, int rear, const cv::Mat& scene,
+                            const Point2D32f* marks, int i)
+{
+    const Point2D32f& drawn = marks[drawnEntry(i, ceiling, rear)];
+    return discCentroid(truth, scene, cv::Point2d(qRound(drawn.x), qRound(drawn.y)));
+}
+
+}  // namespace
+
+MapError methodError(const double* params, const simulator::CameraModel& truth, int resolution, int ceiling,
+                     int rear, const cv::Mat& scene, const Point2D32f* marks, int w, int h)
+{
+    const older::ResolutionReference& ref = older::resolutionReference(resolution);
+    CvPointD camera[older::kPatternCount];
+    CvPointD window[older::kPatternCount];
+    int n = 0;
+    for (int i = 0; i < older::kPatternCount; ++i) {
+        if (!(older::g_val.asCenterOfPatternsOrg[i].x > 3.0f && older::g_val.asCenterOfPatternsOrg[i].y > 3.0f))
+            continue;
+        const cv::Point2d p = trueCameraPoint(truth, ceiling, rear, scene, marks, i);
+        camera[n] = CvPointD(p.x + ref.tweakX[i], p.y + ref.tweakY[i]);
+        window[n] = older::acWindow[i];
+        ++n;
+    }
+    double target[kCalibParamCount] = {};
+    older::AC_CalcCalibParameter(n, camera, window, target, 3);
+    auto model = std::make_shared<CalibrationWide>();
+    model->setParameters(target);
+    return compareWithReference(
+        params,
+        [model](cv::Point2d p, cv::Point2d* q) {
+            model->CalPosition(p.x, p.y, &q->x, &q->y);
+            return std::isfinite(q->x) && std::isfinite(q->y);
+        },
+        w, h, marks, older::kPatternCount);
+}
+
+MapError cameraError(const double* params, const simulator::CameraModel& truth, int ceiling, int rear,
+                     const Point2D32f* marks, int w, int h)
+{
+    // The fit pairs each grid index with the mark at the same index, so for a turned or mirrored
+    // camera it finds the window turned or mirrored like the indices.
+    const bool flipX = (ceiling != 0) != (rear != 0);
+    const bool flipY = ceiling != 0;
+    return compareWithReference(
+        params,
+        [&](cv::Point2d p, cv::Point2d* q) {
+            const cv::Point2d t = truth.cameraToWindow(p);
+            *q = cv::Point2d(flipX ? w - 1 - t.x + 2.0 / 3.0 : t.x, flipY ? h - 1 - t.y + 2.0 / 3.0 : t.y);
+            return std::isfinite(q->x) && std::isfinite(q->y);
+        },
+        w, h, marks, older::kPatternCount);
 }
 
 }  // namespace older_views

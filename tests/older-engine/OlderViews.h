@@ -8,6 +8,7 @@
 #include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ResultImages.h"
+#include "tests/engine/SyntheticPattern.h"
 
 #include <opencv2/core/mat.hpp>
 
@@ -53,5 +54,18 @@ int drawnEntry(int i, int ceiling, int rear);
 // The black, white and pattern captures of the scene by the camera, turned into the two images
 // as the simulated older module prepares them.
 simulator::ResultImages resultImages(simulator::ModuleCamera& camera, const cv::Mat& scene);
+
+// The stored parameters params[13] of an older auto calibration of a w x h window, recognised
+// under the mounting from the scene that `marks` (the auto layout) drew, held against two maps over
+// the discs' span:
+// - methodError: the map the method defines: the same fit on the true camera centroids of the
+//   discs that the recognition found (older::g_val after the run), moved by the point offsets of
+//   the resolution;
+// - cameraError: the camera's own map, turned or mirrored like the grid indices under the
+//   mounting (each mark two thirds of a pixel off its mirror image: the layout's +1/3).
+MapError methodError(const double* params, const simulator::CameraModel& truth, int resolution, int ceiling,
+                     int rear, const cv::Mat& scene, const Point2D32f* marks, int w, int h);
+MapError cameraError(const double* params, const simulator::CameraModel& truth, int ceiling, int rear,
+                     const Point2D32f* marks, int w, int h);
 
 }  // namespace older_views
