@@ -265,14 +265,13 @@ void OlderExchanges::checkAutoPositions(long session, const std::vector<unsigned
         return;
     }
     m_screen = cv::Size(check.width, check.height);
-    // Each position against the nearest disc the camera saw, mapped onto the screen through the
-    // camera's true view of a window of that size.
+    // Each position against the nearest disc the camera saw, its pixels mapped onto the screen
+    // through the camera's true view of a window of that size.
     CameraModel truth;
     if (olderModuleComputes(settings) && m_module.camera().groundTruth(m_screen, &truth)) {
-        std::vector<cv::Point2d> discs;
-        for (const cv::Point2d& camera : discsSeen(m_module.exposedCapture(kImageKindWhite),
-                                                   m_module.exposedCapture(kImageKindPattern)))
-            discs.push_back(truth.cameraToWindow(camera));
+        const std::vector<cv::Point2d> discs =
+            discsSeen(m_module.exposedCapture(kImageKindWhite), m_module.exposedCapture(kImageKindPattern),
+                      [&truth](cv::Point2d camera) { return truth.cameraToWindow(camera); });
         for (size_t m = 0; m < check.positions.size(); ++m) {
             double best = std::numeric_limits<double>::infinity();
             for (const cv::Point2d& disc : discs) {

@@ -2,9 +2,37 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <cmath>
+
 namespace simulator {
 
-std::vector<cv::Point2d> discsSeen(const cv::Mat& white, const cv::Mat& pattern)
+namespace {
+
+// The centroid of the screen positions of the weighted camera pixels of a blob (box-relative).
+cv::Point2d screenCentroid(const cv::Mat& weights, cv::Point origin,
+                           const std::function<cv::Point2d(cv::Point2d)>& toScreen)
+{
+    cv::Point2d sum(0.0, 0.0);
+    double total = 0.0;
+    for (int y = 0; y < weights.rows; ++y) {
+        for (int x = 0; x < weights.cols; ++x) {
+            const double w = weights.at<unsigned char>(y, x);
+            if (w <= 0.0)
+                continue;
+            const cv::Point2d p = toScreen(cv::Point2d(origin.x + x, origin.y + y));
+            if (!std::isfinite(p.x) || !std::isfinite(p.y))
+                continue;
+            sum += w * p;
+            total += w;
+        }
+    }
+    return total > 0.0 ? sum / total : cv::Point2d(NAN, NAN);
+}
+
+}  // namespace
+
+std::vector<cv::Point2d> discsSeen(const cv::Mat& white, const cv::Mat& pattern,
+                                   const std::function<cv::Point2d(cv::Point2d)>& toScreen)
 {
     std::vector<cv::Point2d> centres;
     if (white.empty() || white.size() != pattern.size() || white.type() != CV_8UC1 || pattern.type() != CV_8UC1)
@@ -29,7 +57,10 @@ std::vector<cv::Point2d> discsSeen(const cv::Mat& white, const cv::Mat& pattern)
         const cv::Moments m = cv::moments(weights, false);
         if (m.m00 <= 0.0)
             continue;
-        centres.emplace_back(box.x + m.m10 / m.m00, box.y + m.m01 / m.m00);
+        if (toScreen)
+            centres.push_back(screenCentroid(weights, box.tl(), toScreen));
+        else
+            centres.emplace_back(box.x + m.m10 / m.m00, box.y + m.m01 / m.m00);
     }
     return centres;
 }
