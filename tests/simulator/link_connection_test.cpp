@@ -8,26 +8,16 @@
 
 using namespace simulator;
 using namespace ModuleProtocol;
+using linktest::codesOf;
+using linktest::kMaxOpeningGapMs;
+using linktest::kMinOpeningGapMs;
 using linktest::LinkSignals;
 using linktest::spinUntil;
 
 namespace {
 
-// Gap between two opening commands: the link waits 200 ms between them; the bounds leave room
-// for timer slack and a loaded machine without letting a missing wait pass.
-constexpr double kMinOpeningGapMs = 180.0;
-constexpr double kMaxOpeningGapMs = 1000.0;
-
 const std::vector<std::uint32_t> kOpeningCommands = {CMD_STOP_TRACKING, CMD_SENDVERSION, CMD_SEND_OPTION,
                                                      CMD_GET_EEPROM};
-
-std::vector<std::uint32_t> codesOf(const std::vector<ReceivedCommand>& commands)
-{
-    std::vector<std::uint32_t> codes;
-    for (const ReceivedCommand& c : commands)
-        codes.push_back(c.code);
-    return codes;
-}
 
 class LinkConnection : public linktest::LinkFixture {
 protected:
@@ -137,4 +127,17 @@ TEST_F(LinkConnection, UnpluggingWhileConnectedNeitherHangsNorCrashes)
     const int before = received(&LinkSignals::eeproms);
     ASSERT_TRUE(openLikeTheWatch());
     EXPECT_TRUE(spinUntil([&] { return received(&LinkSignals::eeproms) > before; }));
+}
+
+TEST_F(LinkConnection, WithBothModulesPluggedInItOpensOnlyTheNewer)
+{
+    const auto [backend, newer, older] = linktest::installBothModules();
+    ASSERT_TRUE(older && newer);
+
+    EXPECT_TRUE(m_link->GetNumCamera(false));
+    ASSERT_TRUE(openLikeTheWatch());
+    ASSERT_TRUE(spinUntil([&] { return received(&LinkSignals::eeproms) == 1; }));
+    EXPECT_EQ(codesOf(newer->receivedCommands()), kOpeningCommands);
+    EXPECT_TRUE(older->receivedCommands().empty());
+    EXPECT_TRUE(older->state().trackingRunning);
 }
