@@ -3,6 +3,7 @@
 // placing every report. The floor is copying the same bytes once with memcpy.
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "bench/CopyFloor.h"
 #include "bench/MedianReport.h"
 #include "simulator/SimulatedBackend.h"
 
@@ -85,14 +86,7 @@ void BM_CaptureThroughLink(benchmark::State& state)
 
 void BM_CopyFloor(benchmark::State& state)
 {
-    std::vector<unsigned char> from(ModuleProtocol::kCaptureBytes, 0x5A);
-    std::vector<unsigned char> to(ModuleProtocol::kCaptureBytes);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * ModuleProtocol::kCaptureBytes);
+    bench::copyCaptureOnce(state);
 }
 
 BENCHMARK(BM_CaptureThroughLink)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

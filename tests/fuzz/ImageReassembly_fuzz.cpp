@@ -9,21 +9,9 @@
 #include <cstdlib>
 
 using namespace ModuleProtocol;
+using fuzzsupport::Input;
 
 namespace {
-
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool empty() const { return m_pos >= m_size; }
-    std::uint8_t byte() { return m_pos < m_size ? m_data[m_pos++] : 0; }
-    std::uint32_t word() { return byte() | (byte() << 8) | (byte() << 16) | (std::uint32_t(byte()) << 24); }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_pos = 0;
-};
 
 const std::uint32_t kImageCodes[] = {DAT_AC_IMAGE, DAT_AC_IMAGE_PART, DAT_IMAGE};
 
