@@ -37,7 +37,6 @@ void sendInt(CamDevCtrl& link, std::uint32_t code, int value)
 CamDevCtrl::CamDevCtrl(QObject* parent)
     : ModuleLink(newerProfile(), parent)
 {
-    stopSendFrame = 1;
 }
 
 CamDevCtrl::~CamDevCtrl()

@@ -2,8 +2,6 @@
 
 #include "T3SetupCtrl/link/ModuleLink.h"
 
-#include <atomic>
-
 // The host's link to the newer module, on what both links share (ModuleLink): its opening asks
 // for the EEPROM record too, its captures come block by block with missing runs re-requested per
 // block, and its own payloads (black level by lens and firmware, exposure times, the 370-byte
@@ -50,10 +48,6 @@ public:
     void CamParamSendWait(unsigned short gain, unsigned int exposure);
     // Queues one register write, replacing any batch not yet sent. GUI thread.
     void CamParamSendWait_Addr(unsigned short reg, unsigned char value);
-
-    // 1 while no live view runs; the controller clears it when the live view starts and sets it
-    // when it stops. One per process, as there is one module link.
-    inline static std::atomic<unsigned char> stopSendFrame{1};
 
 signals:
     void sigSetFWOption(unsigned char ceiling, unsigned char rear, unsigned char finger, unsigned char lens);

@@ -75,6 +75,7 @@ ModuleLink::ModuleLink(LinkProfile profile, QObject* parent)
     , m_capture(m_profile.captureReports)
     , m_frameBuffer(new unsigned char[kFrameBufferBytes]())
 {
+    stopSendFrame = 1;
     // Pointer arguments cross to the GUI thread by queued delivery.
     qRegisterMetaType<unsigned char*>("unsigned char*");
     qRegisterMetaType<int*>("int*");

@@ -66,6 +66,10 @@ public:
 
     ~ModuleLink() override;
 
+    // 1 while no live view runs; the controller clears it when the live view starts and sets it
+    // when it stops. One per process, as there is one module link; 1 again with each new link.
+    inline static std::atomic<unsigned char> stopSendFrame{1};
+
     // True when the module lists at least two of its vendor interfaces (usage page 0xFF00 or
     // 0xFF01) under this link's product id. The argument is not used. Any thread.
     bool GetNumCamera(bool unused);

@@ -34,7 +34,6 @@ constexpr std::uint32_t kResultLength = 4;
 CamDevCtrl::CamDevCtrl(QObject* parent)
     : ModuleLink(olderProfile(), parent)
 {
-    stopSendFrame = 1;
 }
 
 CamDevCtrl::~CamDevCtrl()

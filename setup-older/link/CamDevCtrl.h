@@ -3,8 +3,6 @@
 #include "T3SetupCtrl/engine/CvPoints.h"
 #include "T3SetupCtrl/link/ModuleLink.h"
 
-#include <atomic>
-
 // Orlim3Setup's link to the older module, on what both links share (ModuleLink). Where it
 // differs: every report is written twice, 10 ms apart; the opening asks for no EEPROM record;
 // images are laid out linearly and a capture comes whole, its missing runs (at most 233 reports
@@ -57,10 +55,6 @@ public:
     // not yet sent; they go out at the end of the next live frame. GUI thread; waits while the
     // receive task sends the previous batch.
     void CamParamSendWait(unsigned short gain, unsigned int exposure);
-
-    // 1 while no live view runs; the controller clears it when the live view starts and sets it
-    // when it stops. One per process, as there is one module link.
-    inline static std::atomic<unsigned char> stopSendFrame{1};
 
 signals:
     void sigSetFWOption(unsigned char ceiling, unsigned char rear, unsigned char finger);

@@ -1,5 +1,6 @@
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/T2Utils.h"
+#include "tests/link/BadImageReports.h"
 #include "tests/link/ScriptedBackend.h"
 #include "tests/link/SpinUntil.h"
 
@@ -262,32 +263,10 @@ TEST_F(LinkWithoutModule, UnhandledCodesAreDropped)
 
 TEST_F(LinkWithoutModule, BadImageReportsAreDroppedWithoutTouchingTheBuffer)
 {
-    struct Case {
-        const char* name;
-        std::uint32_t code;
-        std::int32_t lengthField;
-        std::int32_t sequence;
-        int readLength;  // -1: a full report
-    } cases[] = {
-        {"length below 8", DAT_IMAGE, 7, 0, -1},
-        {"length above 504", DAT_IMAGE, 505, 0, -1},
-        {"huge length", DAT_AC_IMAGE, INT_MAX, 0, -1},
-        {"negative length", DAT_AC_IMAGE, -1, 0, -1},
-        {"negative sequence", DAT_IMAGE, 504, -1, -1},
-        {"most negative sequence", DAT_AC_IMAGE, 504, INT_MIN, -1},
-        {"sequence beyond a live frame", DAT_IMAGE, 504, 480, -1},
-        {"sequence beyond a capture", DAT_AC_IMAGE, 504, 1920, -1},
-        {"huge sequence", DAT_AC_IMAGE, 504, INT_MAX, -1},
-        {"data leaving the live frame", DAT_IMAGE, 8 + 113, 479, -1},
-        {"data leaving the capture", DAT_AC_IMAGE, 8 + 496, 1919, -1},
-        {"short read", DAT_AC_IMAGE, 504, 0, 100},
-        {"header only", DAT_AC_IMAGE, 504, 0, 8},
-        {"part with no run pending", DAT_AC_IMAGE_PART, 504, 0, -1},
-    };
     Spies spies(link.get());
     link->send_ac_sendimg(kImageKindBlack, 0);  // no module: only clears
     const std::vector<unsigned char> before(link->frameBuffer(), link->frameBuffer() + kFrameBufferBytes);
-    for (const Case& c : cases) {
+    for (const linktest::BadImageReport& c : linktest::badImageReports(ImageLayout::Blocked, kCaptureReports, kLiveReports)) {
         Report report = makeImageReport(c.code, c.sequence, kCaptureBytes, kImageMaxData);
         for (int i = kImageDataOffset; i < kReportSize; ++i)
             report[i] = 0xEE;

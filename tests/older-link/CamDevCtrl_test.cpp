@@ -2,6 +2,7 @@
 // and re-requests differ from the newer link, and bad input.
 #include "setup-older/link/CamDevCtrl.h"
 #include "setup-older/link/OlderProtocol.h"
+#include "tests/link/BadImageReports.h"
 #include "tests/link/ScriptedBackend.h"
 
 #include <QSignalSpy>
@@ -344,36 +345,12 @@ TEST_F(OlderLink, DeviceTypeSetsTheMarkCounts)
 
 TEST_F(OlderLink, BadReportsAreDroppedWithoutTouchingTheImage)
 {
-    const struct {
-        const char* name;
-        std::uint32_t code;
-        std::int32_t lengthField;
-        std::int32_t sequence;
-        int readLength;  // -1: a full report
-    } cases[] = {
-        {"length below 8", DAT_AC_IMAGE, 7, 0, -1},
-        {"length above 504", DAT_AC_IMAGE, 505, 0, -1},
-        {"huge length", DAT_AC_IMAGE, INT_MAX, 0, -1},
-        {"negative length", DAT_AC_IMAGE, -1, 0, -1},
-        {"negative sequence", DAT_AC_IMAGE, 504, -1, -1},
-        {"most negative sequence", DAT_AC_IMAGE, 504, INT_MIN, -1},
-        {"sequence beyond the capture", DAT_AC_IMAGE, 504, 1859, -1},
-        {"huge sequence", DAT_AC_IMAGE, 504, INT_MAX, -1},
-        {"data leaving the capture", DAT_AC_IMAGE, 8 + 33, 1858, -1},
-        {"live data beyond the frame", DAT_IMAGE, 504, 465, -1},
-        {"live data leaving the frame", DAT_IMAGE, 8 + 257, 464, -1},  // the last report holds 256
-        {"short read", DAT_AC_IMAGE, 504, 0, 100},
-        {"header only", DAT_AC_IMAGE, 504, 0, 8},
-        {"part with no run pending", DAT_AC_IMAGE_PART, 504, 0, -1},
-        {"end of a part with no run pending", DAT_AC_IMAGE_PART_END, 0, 0, -1},
-        {"unknown code", 0xDEADBEEF, 504, 0, -1},
-        {"code 0", 0, 504, 0, -1},
-    };
     QSignalSpy images(link.get(), &CamDevCtrl::sigACNewFrame);
     link->send_ac_sendimg(OlderProtocol::kImageKindScreen);
     commands();
     const std::vector<unsigned char> before(link->frameBuffer(), link->frameBuffer() + kFrameBufferBytes);
-    for (const auto& c : cases) {
+    for (const linktest::BadImageReport& c : linktest::badImageReports(ImageLayout::Linear, OlderProtocol::kCaptureReports,
+                                                                       OlderProtocol::kLiveReports)) {
         Report report = linearImageReport(c.code, c.sequence, kImageMaxData);
         for (int i = kImageDataOffset; i < kReportSize; ++i)
             report[i] = 0xEE;
