@@ -70,6 +70,7 @@ CalibrationSettings calibrationSettingsFromEnvironment()
                         "13 comma-separated numbers with the lens centre on the sensor and an invertible projection");
 
     settings.statePath = environmentValue(kStateVariable);
+    settings.commandLogPath = environmentValue(kCommandLogVariable);
 
     const std::string scale = environmentValue(kTouchScaleVariable);
     double sxy[2];

@@ -18,17 +18,21 @@ namespace simulator {
 //   (default 1,1);
 // - ORLIM3_SIMULATED_PEN_NOISE: spread of the pen's presses, window pixels, 0 to 20 (default 0.5);
 // - ORLIM3_SIMULATED_PEN_HOLD_MS: time the pen stays down, 0 to 10000 ms (default 500);
-// - ORLIM3_SIMULATED_PEN_MISSES: 1, the pen presses nowhere; 0 (default), it presses the marks.
+// - ORLIM3_SIMULATED_PEN_MISSES: 1, the pen presses nowhere; 0 (default), it presses the marks;
+// - ORLIM3_SIMULATED_LOG: path of the text file that every report the modules receive is appended
+//   to (CommandLog; default none).
 inline constexpr const char* kCameraVariable = "ORLIM3_SIMULATED_CAMERA";
 inline constexpr const char* kStateVariable = "ORLIM3_SIMULATED_STATE";
 inline constexpr const char* kTouchScaleVariable = "ORLIM3_SIMULATED_TOUCH_SCALE";
 inline constexpr const char* kPenNoiseVariable = "ORLIM3_SIMULATED_PEN_NOISE";
 inline constexpr const char* kPenHoldVariable = "ORLIM3_SIMULATED_PEN_HOLD_MS";
 inline constexpr const char* kPenMissesVariable = "ORLIM3_SIMULATED_PEN_MISSES";
+inline constexpr const char* kCommandLogVariable = "ORLIM3_SIMULATED_LOG";
 
 struct CalibrationSettings {
     std::optional<CameraModel> camera;  // none: the standard view
     std::string statePath;              // empty: no state file
+    std::string commandLogPath;         // empty: no command log
     cv::Point2d touchScale{1.0, 1.0};
     PenSettings pen;
 };

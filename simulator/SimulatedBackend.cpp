@@ -3,6 +3,7 @@
 #include "simulator/CalibrationSettings.h"
 #include "simulator/EnvironmentSetting.h"
 #include "simulator/ModuleCamera.h"
+#include "simulator/CommandLog.h"
 #include "simulator/ModuleStateFile.h"
 #include "simulator/ScreenSceneSource.h"
 #include "simulator/ScreenTouchInjector.h"
@@ -174,6 +175,9 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
     std::shared_ptr<ModuleStateFile> stateFile;
     if (!calibration.statePath.empty())
         stateFile = std::make_shared<ModuleStateFile>(QString::fromLocal8Bit(calibration.statePath.c_str()));
+    std::shared_ptr<CommandLog> commandLog;
+    if (!calibration.commandLogPath.empty())
+        commandLog = std::make_shared<CommandLog>(QString::fromLocal8Bit(calibration.commandLogPath.c_str()));
     // Each module's camera and its user with the pen look at the leftmost screen, where the newer
     // module's touches go too; one camera setting serves either module.
     auto screen = std::make_shared<ScreenSceneSource>();
@@ -185,12 +189,12 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
     };
     if (newer) {
         const ModuleSurroundings surroundings{screen, std::make_shared<ScreenTouchInjector>(calibration.touchScale),
-                                              stateFile, calibration.pen};
+                                              stateFile, calibration.pen, commandLog};
         backend->addModule(std::make_shared<SimulatedModule>(
             ModuleGeneration::Newer, "newer", settingsFromEnvironment(ModuleGeneration::Newer), camera(), surroundings));
     }
     if (older) {
-        const ModuleSurroundings surroundings{screen, nullptr, stateFile, calibration.pen};
+        const ModuleSurroundings surroundings{screen, nullptr, stateFile, calibration.pen, commandLog};
         backend->addModule(std::make_shared<SimulatedModule>(
             ModuleGeneration::Older, "older", settingsFromEnvironment(ModuleGeneration::Older), camera(), surroundings));
     }

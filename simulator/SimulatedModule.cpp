@@ -1,5 +1,6 @@
 #include "simulator/SimulatedModule.h"
 
+#include "simulator/CommandLog.h"
 #include "simulator/ModuleStateFile.h"
 #include "simulator/ModuleStateJson.h"
 #include "simulator/OlderStateJson.h"
@@ -186,6 +187,9 @@ int SimulatedModule::hostWrite(ModuleInterface interface, long session, const un
         // The host writes nothing to the live interface; the module reads only commands.
         if (interface == ModuleInterface::Command && !copy)
             m_inbox.push_back({session, code, std::move(payload)});
+        if (m_surroundings.commandLog)
+            m_surroundings.commandLog->record(m_name.c_str(), interface == ModuleInterface::Command ? "ff00" : "ff01",
+                                              code, copy);
     }
     m_inboxChanged.notify_all();
     return static_cast<int>(length);
