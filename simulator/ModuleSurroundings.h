@@ -19,7 +19,7 @@ struct ModuleSurroundings {
     std::shared_ptr<TouchOutput> touches;
     std::shared_ptr<ModuleStateFile> stateFile;
     PenSettings pen;
-    std::shared_ptr<CommandLog> commandLog;
+    std::shared_ptr<CommandLog> commandLog = nullptr;
 };
 
 }  // namespace simulator
