@@ -45,8 +45,8 @@ void t3deviceOpen()
         }
     }
     qDebug().noquote() << QString::asprintf("[0x%04X, 0x%04X] Device[%p] open ", m_nReadVID, m_nReadPID,
-                                            static_cast<void*>(m_hDev)) +
-                              (m_hDev != nullptr ? "SUCCESS!!" : "FAIL!!");
+                                            static_cast<void*>(m_hDev))
+                              + (m_hDev != nullptr ? "SUCCESS!!" : "FAIL!!");
 }
 
 // The setup program that matches the opened module.
@@ -78,12 +78,16 @@ int main(int argc, char** argv)
     m_targetProcess->setWorkingDirectory(QCoreApplication::applicationDirPath());
 
     if (choice != SetupProgramChoice::None) {
-        const SetupProgramCommand command =
-            setupProgramCommand(choice, QCoreApplication::applicationDirPath());
+        const SetupProgramCommand command = setupProgramCommand(choice, QCoreApplication::applicationDirPath());
         qDebug().noquote() << command.text();
         m_targetProcess->setProgram(command.program);
         m_targetProcess->setArguments(command.arguments);
-        // Detached: the setup program outlives the launcher, which does not wait for it.
+        // Detached: the setup program outlives the launcher, which does not wait for it. Its
+        // standard streams go to the null device, as for a program opened from the desktop: the
+        // launcher's own may be a pipe that closes when it ends.
+        m_targetProcess->setStandardInputFile(QProcess::nullDevice());
+        m_targetProcess->setStandardOutputFile(QProcess::nullDevice());
+        m_targetProcess->setStandardErrorFile(QProcess::nullDevice());
         if (!m_targetProcess->startDetached())
             qDebug().noquote() << "cannot start" << command.program;
         return 0;

@@ -21,7 +21,8 @@ const int kStandInRecordWaitMs = 5000;
 
 const char* const kStandInScript =
     "#!/bin/sh\n"
-    "printf '%s|%s|%s|%s\\n' \"$(basename \"$0\")\" \"$(pwd -P)\" \"$#\" \"$*\" \\\n"
+    "printf '%s|%s|%s|%s|%s\\n' \"$(basename \"$0\")\" \"$(pwd -P)\" \"$#\" \"$*\" \\\n"
+    "    \"$(readlink /proc/$$/fd/0) $(readlink /proc/$$/fd/1) $(readlink /proc/$$/fd/2)\" \\\n"
     "    >> \"$(dirname \"$0\")/ran.txt\"\n";
 
 class LauncherFolder {
@@ -29,7 +30,8 @@ public:
     // A scratch folder with a copy of the launcher (a copy: Qt finds the program's folder through
     // the resolved executable, so a symlink would point back to the build folder). Its name holds
     // a space, which a command line split on blanks would break.
-    explicit LauncherFolder(bool withStandIns) : m_dir(QDir::tempPath() + "/launcher test-XXXXXX")
+    explicit LauncherFolder(bool withStandIns)
+        : m_dir(QDir::tempPath() + "/launcher test-XXXXXX")
     {
         EXPECT_TRUE(m_dir.isValid());
         EXPECT_TRUE(QFile::copy(SETUP_LAUNCHER, launcherPath()));
@@ -116,7 +118,7 @@ const ModuleCase kModuleCases[] = {
     {"both", "Orlim3Setup", "[0x16D0, 0x0DF0] Device["},  // the older module is tried first
 };
 
-} // namespace
+}  // namespace
 
 TEST(SetupLauncher, StartsTheSetupProgramOfThePluggedInModuleWithNoArgumentsAndEnds)
 {
@@ -131,9 +133,11 @@ TEST(SetupLauncher, StartsTheSetupProgramOfThePluggedInModuleWithNoArgumentsAndE
         const QString program = folder.realPath() + "/" + c.started;
         EXPECT_TRUE(run.debugOutput.contains(program)) << "the debug output names what it starts";
 
-        // Name | working folder (the launcher's) | argument count | arguments.
+        // Name | working folder (the launcher's) | argument count | arguments | standard streams
+        // (none of the launcher's, which may be a pipe that closes when it ends).
         const QStringList records = folder.records(1);
-        EXPECT_EQ(records, QStringList{QString("%1|%2|0|").arg(c.started, folder.realPath())});
+        EXPECT_EQ(records,
+                  QStringList{QString("%1|%2|0||/dev/null /dev/null /dev/null").arg(c.started, folder.realPath())});
     }
 }
 
@@ -145,8 +149,7 @@ TEST(SetupLauncher, WithNoModuleShowsThePictureAndEndsAfterAboutFiveSeconds)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_GE(run.elapsedMs, kPictureEndsAfterMinMs);
     EXPECT_LE(run.elapsedMs, kPictureEndsAfterMaxMs);
-    EXPECT_TRUE(run.debugOutput.contains("[0x0000, 0x0000] Device[0x0] open FAIL!!"))
-        << run.debugOutput.toStdString();
+    EXPECT_TRUE(run.debugOutput.contains("[0x0000, 0x0000] Device[0x0] open FAIL!!")) << run.debugOutput.toStdString();
     EXPECT_TRUE(folder.records(0).isEmpty()) << "no setup program starts without a module";
 }
 
