@@ -9,13 +9,12 @@
 #include <QMessageBox>
 
 namespace {
-const char* const kApplicationVersion = "1.0.1.5";
 const char* const kMessageBoxTitle = "Orlim3";
 const int kStartupWaitMs = 2000;
 const int kAlreadyRunningMessage = 1;  // M2
-} // namespace
+}  // namespace
 
-int runSetupProgram(int& argc, char** argv)
+int runSetupProgram(int& argc, char** argv, const char* version, const SetupOwnerFactory& makeOwner)
 {
     // Before anything opens HID: the environment may ask for the simulated module.
     simulator::installBackendFromEnvironment();
@@ -24,18 +23,20 @@ int runSetupProgram(int& argc, char** argv)
     // Plug-ins come from the folder beside the program, not from Qt's built-in path.
     QCoreApplication::removeLibraryPath(QLibraryInfo::path(QLibraryInfo::PluginsPath));
     QCoreApplication::addLibraryPath(QCoreApplication::applicationDirPath() + "/../PlugIns");
-    QCoreApplication::setApplicationVersion(kApplicationVersion);
+    QCoreApplication::setApplicationVersion(version);
 
-    // No language is saved yet: the message texts follow the system locale.
-    LanguageData languageData;
-    languageData.loadLanguageData(-1);
+    // Loads the stored language, so that the message below is shown in it.
+    const std::unique_ptr<T3SetupDlgBase> owner = makeOwner();
 
     T2Utils::mSleep(kStartupWaitMs);
 
     if (!app.lock()) {
-        QMessageBox::critical(nullptr, kMessageBoxTitle, languageData.getMessageBoxStr(kAlreadyRunningMessage),
-                              QMessageBox::Ok, QMessageBox::NoButton);
+        QMessageBox::critical(nullptr, kMessageBoxTitle,
+                              owner->getLanguageData()->getMessageBoxStr(kAlreadyRunningMessage), QMessageBox::Ok,
+                              QMessageBox::NoButton);
         return 1;
     }
+    owner->hide();
+    owner->initialStart();
     return app.exec();
 }

@@ -4,21 +4,10 @@
 
 #include <QAbstractButton>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
-
-std::ostream& operator<<(std::ostream& out, const QString& text)
-{
-    return out << text.toStdString();
-}
-
-void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace maindlgtest {
 
@@ -33,21 +22,6 @@ const QRect kBannerOnScreen(1, 1, 558, 79);
 const QRect kBannerShown(0, 1, 558, 79);
 
 }  // namespace
-
-QHash<QString, QString> resourceTexts(const QString& path, const QList<LanguageFileChecker::Section>& layout,
-                                      const QSet<QString>& quoted)
-{
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path;
-    QList<LanguageFileChecker::ParsedSection> sections;
-    EXPECT_EQ(LanguageFileChecker::check(file.readAll(), layout, quoted, &sections), QString()) << path;
-    QHash<QString, QString> texts;
-    for (const LanguageFileChecker::ParsedSection& section : sections) {
-        for (const LanguageFileChecker::Entry& entry : section.entries)
-            texts.insert(entry.key, entry.text);
-    }
-    return texts;
-}
 
 void expectForm(const QWidget& window, const FormWidget* form, std::size_t count, const QStringList& hidden)
 {

@@ -8,6 +8,8 @@
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "setup/MainDlgBase.h"
 #include "tests/language/LanguageFileChecker.h"
+#include "tests/setup/LanguageFileTexts.h"
+#include "tests/setup/QStringPrinting.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,10 +28,6 @@
 #include <memory>
 #include <ostream>
 
-// gtest prints QString values and messages as text.
-std::ostream& operator<<(std::ostream& out, const QString& text);
-void PrintTo(const QString& text, std::ostream* out);
-
 namespace maindlgtest {
 
 // Saved language numbers (language id + 1), as the language list's entries.
@@ -39,8 +37,7 @@ inline constexpr int kPersian = 8;
 inline constexpr int kJapanese = 14;
 
 // The texts of a language resource by key, read from its bytes without Qt's INI reader.
-QHash<QString, QString> resourceTexts(const QString& path, const QList<LanguageFileChecker::Section>& layout,
-                                      const QSet<QString>& quoted);
+using setuptest::resourceTexts;
 
 // One widget of a main-window form, as the form builds it.
 struct FormWidget {

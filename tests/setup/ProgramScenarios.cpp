@@ -1,0 +1,290 @@
+// The cases a driven setup program runs on itself (ProgramDriver.cpp), one gtest suite per
+// scenario; the test that starts the program picks the scenario and checks from outside what only
+// shows once the program has ended (its exit code, the settings file, the module's state). The
+// cases of a suite run in their order on one running program, and its last case closes it.
+#include "T3SetupCtrl/control/CalibDlg.h"
+#include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "T3SetupCtrl/link/T2Utils.h"
+#include "tests/setup/LanguageFileTexts.h"
+#include "tests/setup/ProgramWindows.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTest>
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+
+using namespace programtest;
+
+namespace {
+
+// Longest wait for a change of the module's connection to reach the window, in ms: the watch
+// looks every 5 s while the module is there and every 6 s while it is not, then opening it
+// takes 0.8 s.
+constexpr int kConnectionChangeMs = 8000;
+// The window enables within this time of being shown when the module is plugged in, in ms.
+constexpr int kEnabledAfterShowMs = 6000;
+// Frames the alignment view shows before its picture is looked at: by then the camera sees the
+// open view.
+constexpr int kLiveFrames = 5;
+// How long nothing may be asked for after the view closed, in ms: dozens of frames' time.
+constexpr int kQuietAfterCloseMs = 700;
+// How long the X server may take to show a change of the window, in ms.
+constexpr int kPaintedWithinMs = 3000;
+
+const char* const kFirmwareLabel = "Firmware Version : ";
+
+// The controls that follow the module's connection; Close is always enabled.
+const char* const kConnectionControls[] = {
+    "textEditInfo1", "textEditInfo3", "comboLanguage", "checkCeiling",    "checkRear",          "labelUse",
+    "labelSel_1",    "labelUseL",     "pushView",      "labelInfo3",      "radioPen",           "radioFinger",
+    "labelSel_2",    "comboLens",     "pushAutoCalib", "pushManualCalib", "checkSemiAutoCalib",
+};
+
+template <class W> W* mainWidget(const char* name)
+{
+    return widget<W>("MainDlg", name);
+}
+
+bool connectedShown()
+{
+    return mainWidget<QPushButton>("pushView")->isEnabled()
+           && mainWidget<QLabel>("labelFWVersion")->text() == QLatin1String("Firmware Version : 51.12");
+}
+
+void expectConnectionControlsEnabled(bool enabled)
+{
+    for (const char* name : kConnectionControls)
+        EXPECT_EQ(mainWidget<QWidget>(name)->isEnabled(), enabled) << name;
+    EXPECT_TRUE(mainWidget<QPushButton>("pushClose")->isEnabled());
+}
+
+QRect leftmostScreen()
+{
+    QRect screens[2];
+    T2Utils::getWindowRect(screens);
+    return screens[0];
+}
+
+cv::Mat greyMat(const QImage& image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    return cv::Mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
+                   static_cast<size_t>(grey.bytesPerLine()))
+        .clone();
+}
+
+// Every live frame the controller relays while it lives, as the alignment view got it.
+class LiveFrames {
+public:
+    LiveFrames()
+    {
+        QObject::connect(controller(), &T3MainCtrl::sigUpdateAlignImage, &m_receiver, [this](QImage image) {
+            m_last = image.copy();
+            ++m_count;
+        });
+    }
+    int count() const { return m_count; }
+    const QImage& last() const { return m_last; }
+
+private:
+    QObject m_receiver;
+    int m_count = 0;
+    QImage m_last;
+};
+
+size_t frameRequests()
+{
+    return simulatedModule()->receivedCommands(CMD_SENDFRAME).size();
+}
+
+void pressEsc(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, Qt::Key_Escape);
+}
+
+// The main window as the X server shows it, once it shows the banner and differs from previous.
+QImage shownWindow(QWidget& window, const QImage& previous)
+{
+    // Inside the banner label's 1-pixel frame, the 558 x 81 picture centred on 79 rows.
+    const QRect bannerOnScreen(1, 1, 558, 79);
+    const QImage banner =
+        QPixmap(":/T3Pointer/vis").toImage().convertToFormat(QImage::Format_RGB32).copy(0, 1, 558, 79);
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QTest::qWait(50);
+        shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    } while ((shot.copy(bannerOnScreen) != banner || shot == previous) && waited.elapsed() < kPaintedWithinMs);
+    EXPECT_EQ(shot.copy(bannerOnScreen), banner) << "the banner is not on the screen";
+    EXPECT_NE(shot, previous) << "the screen did not change";
+    return shot;
+}
+
+void saveScreenshot(const QImage& shot, const char* state)
+{
+    const QDir folder(qEnvironmentVariable("ORLIM3_TEST_SCREENSHOT_DIR"));
+    ASSERT_TRUE(folder.mkpath("."));
+    const QString path = folder.filePath(
+        QStringLiteral("program_%1_%2.png").arg(qEnvironmentVariable("ORLIM3_TEST_SCREENSHOT_NAME"), state));
+    EXPECT_TRUE(shot.save(path)) << path;
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+// The language a language scenario expects, ORLIM3_TEST_LANGUAGE ("JPN"), as its files give it.
+struct ExpectedLanguage {
+    int number = 0;  // the saved number, id + 1, also its entry in the language list
+    QString title;   // C1
+    QString nativeName;
+};
+
+ExpectedLanguage expectedLanguage()
+{
+    const QString code = qEnvironmentVariable("ORLIM3_TEST_LANGUAGE");
+    ExpectedLanguage expected;
+    expected.number = LanguageFileChecker::orlim3eFiles().codes.indexOf(code) + 1;
+    EXPECT_GT(expected.number, 0) << code;
+    expected.title = setuptest::languageTexts(code).value("C1");
+    expected.nativeName = setuptest::languageNames().value(QStringLiteral("L%1").arg(expected.number));
+    return expected;
+}
+
+void expectWindowIn(const ExpectedLanguage& language)
+{
+    EXPECT_EQ(mainWindow()->windowTitle(), language.title);
+    EXPECT_EQ(mainWidget<QLabel>("labelUseL")->text(), language.nativeName);
+    EXPECT_EQ(mainWidget<QComboBox>("comboLanguage")->currentIndex(), language.number);
+}
+
+}  // namespace
+
+// The program started with the simulated module plugged in, on an X server of its own.
+
+TEST(WholeProgram, EnablesWithTheModulesFirmwareAndOptions)
+{
+    ASSERT_NE(simulatedModule(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs))
+        << mainWidget<QLabel>("labelFWVersion")->text() << " after " << msSinceMainWindowShown() << " ms";
+    expectConnectionControlsEnabled(true);
+
+    const std::array<unsigned char, 4> options = simulatedModule()->state().settings.options;
+    EXPECT_EQ(mainWidget<QCheckBox>("checkCeiling")->isChecked(), options[0] != 0);
+    EXPECT_EQ(mainWidget<QCheckBox>("checkRear")->isChecked(), options[1] != 0);
+    EXPECT_EQ(mainWidget<QRadioButton>("radioFinger")->isChecked(), options[2] != 0);
+    EXPECT_EQ(mainWidget<QComboBox>("comboLens")->currentData().toInt(), options[3]);
+    for (const char* name : {"pushAutoCalib", "checkSemiAutoCalib", "pushManualCalib"})
+        EXPECT_TRUE(mainWidget<QWidget>(name)->isVisible()) << name;
+    // The owner hands the mounting and the lens to the calibration window.
+    ASSERT_NE(controller(), nullptr);
+    EXPECT_EQ(controller()->calibDlg->ceiling, options[0] != 0 ? 1 : 0);
+    EXPECT_EQ(controller()->calibDlg->rear, options[1] != 0 ? 1 : 0);
+    EXPECT_EQ(controller()->calibDlg->lens, options[3]);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !simulatedModule()->state().trackingRunning; }))
+        << "the program holds the module: its own tracking is off";
+}
+
+TEST(WholeProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
+{
+    LiveFrames frames;
+    QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
+    QWidget* view = window("AlignmentDlg");
+    ASSERT_TRUE(view != nullptr && view->isVisible());
+    EXPECT_EQ(view->geometry(), leftmostScreen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= kLiveFrames; }, 5000)) << frames.count() << " frames";
+
+    // The picture shown is the camera's last frame, and that is a picture of the screen (the
+    // view's dark band and bright image), not a blank.
+    QLabel* image = widget<QLabel>("AlignmentDlg", "label");
+    const cv::Mat shown = greyMat(image->pixmap().toImage());
+    const cv::Mat frame = greyMat(frames.last());
+    ASSERT_EQ(shown.size(), frame.size());
+    EXPECT_EQ(cv::countNonZero(shown != frame), 0) << "the view shows another picture than the last frame";
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(frame, mean, deviation);
+    EXPECT_GT(deviation[0], 20.0) << "the camera's frame is nearly uniform";
+
+    pressEsc(view);
+    EXPECT_FALSE(view->isVisible());
+    const size_t requests = frameRequests();
+    QTest::qWait(kQuietAfterCloseMs);
+    EXPECT_EQ(frameRequests(), requests) << "the live view goes on after the view closed";
+    EXPECT_TRUE(mainWindow()->isVisible());
+}
+
+TEST(WholeProgram, UnpluggingDisablesTheControlsAndHidesTheFullScreenWindows)
+{
+    QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
+    QWidget* view = window("AlignmentDlg");
+    ASSERT_TRUE(view->isVisible());
+
+    simulatedModule()->unplug();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !mainWidget<QPushButton>("pushView")->isEnabled(); }, kConnectionChangeMs));
+    expectConnectionControlsEnabled(false);
+    EXPECT_EQ(mainWidget<QLabel>("labelFWVersion")->text(), kFirmwareLabel);
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(mainWidget<QComboBox>("comboLens")->currentIndex(), 1) << "the lens stays chosen";
+}
+
+TEST(WholeProgram, PluggedInAgainItEnablesAgain)
+{
+    simulatedModule()->plug();
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kConnectionChangeMs));
+    expectConnectionControlsEnabled(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !simulatedModule()->state().trackingRunning; }));
+}
+
+TEST(WholeProgram, CloseEndsTheProgram)
+{
+    clickClose();
+    EXPECT_FALSE(mainWindow()->isVisible());
+}
+
+// The program started with the simulated module unplugged (ORLIM3_TEST_UNPLUG_AT_START), in the
+// language of its settings file, on an X server of its own.
+TEST(Screenshots, MainWindowNotConnectedThenConnected)
+{
+    ASSERT_NE(simulatedModule(), nullptr);
+    QWidget* main = mainWindow();
+    EXPECT_FALSE(mainWidget<QPushButton>("pushView")->isEnabled());
+    EXPECT_EQ(mainWidget<QLabel>("labelFWVersion")->text(), kFirmwareLabel);
+    const QImage notConnected = shownWindow(*main, QImage());
+    saveScreenshot(notConnected, "not_connected");
+
+    simulatedModule()->plug();
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kConnectionChangeMs));
+    saveScreenshot(shownWindow(*main, notConnected), "connected");
+    clickClose();
+}
+
+// The language ORLIM3_TEST_LANGUAGE chosen in the window's list, with the module plugged in (the
+// list is enabled only then).
+TEST(Language, ChosenInTheWindow)
+{
+    const ExpectedLanguage target = expectedLanguage();
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    auto* list = mainWidget<QComboBox>("comboLanguage");
+    const Qt::Key key = list->currentIndex() < target.number ? Qt::Key_Down : Qt::Key_Up;
+    for (int presses = 0; list->currentIndex() != target.number && presses < list->count(); ++presses)
+        QTest::keyClick(list, key);
+    expectWindowIn(target);
+    clickClose();
+}
+
+// The window shows the language ORLIM3_TEST_LANGUAGE from its start.
+TEST(Language, InEffectAtStart)
+{
+    expectWindowIn(expectedLanguage());
+    clickClose();
+}

@@ -1,0 +1,123 @@
+#include "tests/setup/SetupProcess.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
+namespace setuptest {
+
+namespace {
+
+// The programs' lock key (SingleApplication).
+const char* const kLockKey = "Orlim3";
+
+}  // namespace
+
+ProgramSandbox::ProgramSandbox()
+{
+    QDir(m_root.path()).mkpath("tmp");
+    QDir(m_root.path()).mkpath("config");
+    // Qt wants a runtime folder that only its user may enter.
+    QDir(m_root.path()).mkpath("runtime");
+    QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool ProgramSandbox::writeSettings(const QByteArray& bytes) const
+{
+    QDir().mkpath(QFileInfo(settingsPath()).path());
+    QFile file(settingsPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QByteArray ProgramSandbox::settings() const
+{
+    QFile file(settingsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+LockHolder::LockHolder(const ProgramSandbox& sandbox)
+{
+    // The segment's name is made from the temp folder when the key is set.
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", sandbox.tempFolder().toLocal8Bit());
+    m_memory.setKey(kLockKey);
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    m_memory.create(1, QSharedMemory::ReadWrite);
+}
+
+SetupProcess::SetupProcess(const ProgramSandbox& sandbox, const QMap<QString, QString>& env)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ORLIM3_SIMULATED_MODULE", "none");
+    environment.insert("LANG", "en_US.UTF-8");
+    environment.insert("LC_ALL", "en_US.UTF-8");
+    environment.insert("TMPDIR", sandbox.tempFolder());
+    environment.insert("XDG_CONFIG_HOME", sandbox.configFolder());
+    environment.insert("XDG_RUNTIME_DIR", sandbox.path("runtime"));
+    environment.insert("ORLIM3_TEST_BOX_LOG", sandbox.path("boxes.txt"));
+    environment.insert("ORLIM3_TEST_REPORT", sandbox.path("report.txt"));
+    for (auto it = env.begin(); it != env.end(); ++it)
+        environment.insert(it.key(), it.value());
+    m_process.setProcessEnvironment(environment);
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    m_process.start(SETUP_PROBE, {});
+    m_process.waitForStarted();
+}
+
+SetupProcess::~SetupProcess()
+{
+    kill();
+}
+
+int SetupProcess::exitCodeWithin(int ms)
+{
+    if (!m_process.waitForFinished(ms))
+        return -1;
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
+}
+
+void SetupProcess::kill()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+QString SetupProcess::output()
+{
+    m_output += m_process.readAll();
+    return QString::fromUtf8(m_output);
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+QMap<QString, QString> readReport(const QString& path)
+{
+    QMap<QString, QString> report;
+    for (const QString& line : readText(path).split('\n', Qt::SkipEmptyParts)) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            report.insert(line.left(equals), line.mid(equals + 1));
+    }
+    return report;
+}
+
+QJsonObject readModuleState(const QString& path, const QString& key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object().value(key).toObject();
+}
+
+}  // namespace setuptest

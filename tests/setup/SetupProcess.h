@@ -1,0 +1,78 @@
+#pragma once
+
+// Setup programs started as processes of their own by a test, each kept to folders of the test:
+// its temp folder (where the single-instance lock lives) and its settings folder, so that tests
+// and engineers running at the same time never share a lock or a settings file.
+
+#include "tests/setup/QStringPrinting.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QSharedMemory>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace setuptest {
+
+// The folders one or more programs of a test share. The programs started in one sandbox share
+// the lock and the settings file, as programs of one user on one machine do.
+class ProgramSandbox {
+public:
+    ProgramSandbox();
+
+    QString tempFolder() const { return path("tmp"); }
+    QString configFolder() const { return path("config"); }
+    QString settingsPath() const { return configFolder() + "/Orlim3/config.ini"; }
+    // A file in the sandbox for what a program reports.
+    QString path(const QString& name) const { return m_root.filePath(name); }
+
+    // Writes the settings file (creating its folder); false when that fails.
+    bool writeSettings(const QByteArray& bytes) const;
+    // The settings file's bytes; empty when it is missing.
+    QByteArray settings() const;
+
+private:
+    QTemporaryDir m_root;
+};
+
+// The single-instance lock of the programs of a sandbox, held as a running setup program holds it.
+class LockHolder {
+public:
+    explicit LockHolder(const ProgramSandbox& sandbox);
+    bool held() const { return m_memory.isAttached(); }
+
+private:
+    QSharedMemory m_memory;
+};
+
+// One start of the setup program's test build (SETUP_PROBE), on the offscreen platform against
+// no simulated module, in English, unless env says otherwise. Message boxes are recorded into
+// the sandbox's "boxes.txt" and closed; what a driven scenario reports lands in "report.txt".
+class SetupProcess {
+public:
+    SetupProcess(const ProgramSandbox& sandbox, const QMap<QString, QString>& env = {});
+    ~SetupProcess();
+    SetupProcess(const SetupProcess&) = delete;
+    SetupProcess& operator=(const SetupProcess&) = delete;
+
+    // Exit code once it ended within the time, -1 while it still runs, -2 after a crash.
+    int exitCodeWithin(int ms);
+    void kill();
+    // What the process wrote to stdout and stderr so far.
+    QString output();
+
+private:
+    QProcess m_process;
+    QByteArray m_output;
+};
+
+// The whole text of a file; empty when it cannot be read.
+QString readText(const QString& path);
+// "key=value" lines of a report file.
+QMap<QString, QString> readReport(const QString& path);
+// The simulated module's state file object under key ("newer"); empty when missing.
+QJsonObject readModuleState(const QString& path, const QString& key);
+
+}  // namespace setuptest

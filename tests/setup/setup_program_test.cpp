@@ -1,0 +1,93 @@
+// Orlim3eSetup whole, started as its own process on an X server of its own against the simulated
+// newer module and driven as a user would (ProgramScenarios.cpp); and screenshots of its main
+// window in English, Japanese and Arabic, not connected and connected, for a person to look at.
+#include "tests/control/XvfbDisplay.h"
+#include "tests/setup/SetupProcess.h"
+
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#ifndef SCREENSHOT_DIR
+#error "SCREENSHOT_DIR must name the folder for screenshots"
+#endif
+
+using namespace setuptest;
+using calibtest::XvfbDisplay;
+
+namespace {
+
+// The screen the simulated camera looks at, and the main window's 560 x 710 fit on.
+const int kScreenWidth = 1280;
+const int kScreenHeight = 800;
+// Longest run of a driven program: start-up, the scenario with two changes of the connection
+// (up to 8 s each), and the closing.
+const int kWholeProgramMs = 120000;
+const int kScreenshotsMs = 60000;
+
+QMap<QString, QString> onDisplay(const XvfbDisplay& display)
+{
+    return {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", QString::fromStdString(display.name())}};
+}
+
+void expectScenarioPassed(const ProgramSandbox& sandbox, SetupProcess& program, int ms, int minimumCases)
+{
+    EXPECT_EQ(program.exitCodeWithin(ms), 0) << program.output();
+    const QMap<QString, QString> report = readReport(sandbox.path("report.txt"));
+    EXPECT_GE(report.value("tests").toInt(), minimumCases) << program.output();
+    EXPECT_EQ(report.value("failed"), "0") << program.output();
+    EXPECT_EQ(report.value("closed-by-driver"), QString()) << "the scenario did not close the program";
+}
+
+}  // namespace
+
+TEST(SetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
+{
+    const XvfbDisplay display(kScreenWidth, kScreenHeight);
+    ASSERT_FALSE(display.name().empty());
+    const ProgramSandbox sandbox;
+    QMap<QString, QString> env = onDisplay(display);
+    env.insert("ORLIM3_SIMULATED_MODULE", "newer");
+    // Ceiling mount and finger mode, so that the window shows the module's options, not defaults.
+    env.insert("ORLIM3_SIMULATED_OPTIONS", "1,0,1,3");
+    env.insert("ORLIM3_SIMULATED_STATE", sandbox.path("state.json"));
+    env.insert("ORLIM3_TEST_SCENARIO", "WholeProgram.*");
+    SetupProcess program(sandbox, env);
+    expectScenarioPassed(sandbox, program, kWholeProgramMs, 5);
+
+    const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
+    EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
+}
+
+TEST(SetupProgram, MainWindowScreenshotsInEnglishJapaneseArabicNotConnectedAndConnected)
+{
+    struct Shot {
+        const char* name;
+        const char* languageNumber;
+        std::unique_ptr<XvfbDisplay> display;
+        ProgramSandbox sandbox;
+        std::unique_ptr<SetupProcess> program;
+    };
+    std::vector<std::unique_ptr<Shot>> shots;
+    for (const auto& [name, number] : {std::pair{"english", "7"}, {"japanese", "14"}, {"arabic", "1"}}) {
+        auto shot = std::make_unique<Shot>(
+            Shot{name, number, std::make_unique<XvfbDisplay>(kScreenWidth, kScreenHeight), {}, {}});
+        ASSERT_FALSE(shot->display->name().empty());
+        ASSERT_TRUE(shot->sandbox.writeSettings(QByteArray("[Configuration]\r\nLanguageID=") + number + "\r\n"));
+        QMap<QString, QString> env = onDisplay(*shot->display);
+        env.insert("ORLIM3_SIMULATED_MODULE", "newer");
+        env.insert("ORLIM3_TEST_UNPLUG_AT_START", "1");
+        env.insert("ORLIM3_TEST_SCENARIO", "Screenshots.*");
+        env.insert("ORLIM3_TEST_SCREENSHOT_DIR", SCREENSHOT_DIR);
+        env.insert("ORLIM3_TEST_SCREENSHOT_NAME", name);
+        shot->program = std::make_unique<SetupProcess>(shot->sandbox, env);
+        shots.push_back(std::move(shot));
+    }
+    for (const std::unique_ptr<Shot>& shot : shots) {
+        SCOPED_TRACE(shot->name);
+        expectScenarioPassed(shot->sandbox, *shot->program, kScreenshotsMs, 1);
+    }
+}
