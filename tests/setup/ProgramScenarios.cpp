@@ -114,6 +114,36 @@ void pressEsc(QWidget* window)
     QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, Qt::Key_Escape);
 }
 
+// The user opens the alignment view, sees the camera's live image on the leftmost screen and
+// closes the view with Esc, which ends the live view.
+void expectViewShowsTheLiveImageAndEscClosesIt()
+{
+    LiveFrames frames;
+    QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
+    QWidget* view = window("AlignmentDlg");
+    ASSERT_TRUE(view != nullptr && view->isVisible());
+    EXPECT_EQ(view->geometry(), leftmostScreen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= kLiveFrames; }, 5000)) << frames.count() << " frames";
+
+    // The picture shown is the camera's last frame, and that is a picture of the screen (the
+    // view's dark band and bright image), not a blank.
+    QLabel* image = widget<QLabel>("AlignmentDlg", "label");
+    const cv::Mat shown = greyMat(image->pixmap().toImage());
+    const cv::Mat frame = greyMat(frames.last());
+    ASSERT_EQ(shown.size(), frame.size());
+    EXPECT_EQ(cv::countNonZero(shown != frame), 0) << "the view shows another picture than the last frame";
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(frame, mean, deviation);
+    EXPECT_GT(deviation[0], 20.0) << "the camera's frame is nearly uniform";
+
+    pressEsc(view);
+    EXPECT_FALSE(view->isVisible());
+    const size_t requests = frameRequests();
+    QTest::qWait(kQuietAfterCloseMs);
+    EXPECT_EQ(frameRequests(), requests) << "the live view goes on after the view closed";
+    EXPECT_TRUE(mainWindow()->isVisible());
+}
+
 // The main window as the X server shows it, once it shows the banner and differs from previous.
 QImage shownWindow(QWidget& window, const QImage& previous)
 {
@@ -197,30 +227,7 @@ TEST(WholeProgram, EnablesWithTheModulesFirmwareAndOptions)
 
 TEST(WholeProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
 {
-    LiveFrames frames;
-    QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
-    QWidget* view = window("AlignmentDlg");
-    ASSERT_TRUE(view != nullptr && view->isVisible());
-    EXPECT_EQ(view->geometry(), leftmostScreen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= kLiveFrames; }, 5000)) << frames.count() << " frames";
-
-    // The picture shown is the camera's last frame, and that is a picture of the screen (the
-    // view's dark band and bright image), not a blank.
-    QLabel* image = widget<QLabel>("AlignmentDlg", "label");
-    const cv::Mat shown = greyMat(image->pixmap().toImage());
-    const cv::Mat frame = greyMat(frames.last());
-    ASSERT_EQ(shown.size(), frame.size());
-    EXPECT_EQ(cv::countNonZero(shown != frame), 0) << "the view shows another picture than the last frame";
-    cv::Scalar mean, deviation;
-    cv::meanStdDev(frame, mean, deviation);
-    EXPECT_GT(deviation[0], 20.0) << "the camera's frame is nearly uniform";
-
-    pressEsc(view);
-    EXPECT_FALSE(view->isVisible());
-    const size_t requests = frameRequests();
-    QTest::qWait(kQuietAfterCloseMs);
-    EXPECT_EQ(frameRequests(), requests) << "the live view goes on after the view closed";
-    EXPECT_TRUE(mainWindow()->isVisible());
+    expectViewShowsTheLiveImageAndEscClosesIt();
 }
 
 TEST(WholeProgram, UnpluggingDisablesTheControlsAndHidesTheFullScreenWindows)
@@ -237,12 +244,13 @@ TEST(WholeProgram, UnpluggingDisablesTheControlsAndHidesTheFullScreenWindows)
     EXPECT_EQ(mainWidget<QComboBox>("comboLens")->currentIndex(), 1) << "the lens stays chosen";
 }
 
-TEST(WholeProgram, PluggedInAgainItEnablesAgain)
+TEST(WholeProgram, PluggedInAgainItEnablesAndShowsTheLiveImageAgain)
 {
     simulatedModule()->plug();
     ASSERT_TRUE(QTest::qWaitFor(connectedShown, kConnectionChangeMs));
     expectConnectionControlsEnabled(true);
     EXPECT_TRUE(QTest::qWaitFor([] { return !simulatedModule()->state().trackingRunning; }));
+    expectViewShowsTheLiveImageAndEscClosesIt();
 }
 
 TEST(WholeProgram, CloseEndsTheProgram)
