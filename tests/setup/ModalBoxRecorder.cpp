@@ -28,6 +28,6 @@ void startRecorder()
     timer->start(50);
 }
 
-} // namespace
+}  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(startRecorder)

@@ -7,7 +7,6 @@
 #include "tests/setup/ProgramWindows.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,13 +20,6 @@ namespace {
 // How often the driver looks for the main window, in ms.
 constexpr int kLookMs = 20;
 
-void report(const char* key, int value)
-{
-    QFile file(qEnvironmentVariable("ORLIM3_TEST_REPORT"));
-    if (file.open(QIODevice::Append))
-        file.write(QByteArray(key) + '=' + QByteArray::number(value) + '\n');
-}
-
 void runScenario()
 {
     std::string program = "scenario";
@@ -37,11 +29,12 @@ void runScenario()
     ::testing::InitGoogleTest(&argc, args.data());
     const bool passed = RUN_ALL_TESTS() == 0;
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-    report("tests", unit.test_to_run_count());
-    report("failed", passed ? 0 : std::max(unit.failed_test_count(), 1));
+    programtest::reportToTest("tests", unit.test_to_run_count());
+    programtest::reportToTest("failed", passed ? 0 : std::max(unit.failed_test_count(), 1));
     QWidget* main = programtest::mainWindow();
-    if (main != nullptr && main->isVisible()) {
-        report("closed-by-driver", 1);
+    // A scenario that passed has closed the program; on Esc the main window stays up meanwhile.
+    if (!passed && main != nullptr && main->isVisible()) {
+        programtest::reportToTest("closed-by-driver", 1);
         programtest::clickClose();
     }
 }

@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <opencv2/core.hpp>
 
@@ -295,4 +296,31 @@ TEST(Language, InEffectAtStart)
 {
     expectWindowIn(expectedLanguage());
     clickClose();
+}
+
+// The program closed with Esc while the module is connected. The main window stays on the screen
+// while the program closes the module, and the user goes on clicking "Alignment View" there:
+// nothing may open. Reports "clicks-while-closing" and "opened-while-closing" (counts).
+TEST(ClosingByEsc, ClicksWhileTheProgramClosesTheModuleStartNothing)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    // Counts of clicks and of openings seen after them, reported when the main window goes.
+    auto counts = std::make_shared<std::pair<int, int>>(0, 0);
+    QObject::connect(mainWindow(), &QObject::destroyed, [counts] {
+        reportToTest("clicks-while-closing", counts->first);
+        reportToTest("opened-while-closing", counts->second);
+    });
+    // The calibration window is the first thing the closing program deletes.
+    QObject::connect(controller()->calibDlg, &QObject::destroyed, [counts] {
+        auto* clicks = new QTimer(mainWindow());
+        QObject::connect(clicks, &QTimer::timeout, clicks, [counts] {
+            QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
+            ++counts->first;
+            QWidget* view = window("AlignmentDlg");
+            if (view != nullptr && view->isVisible())
+                ++counts->second;
+        });
+        clicks->start(20);
+    });
+    QTest::keyClick(mainWindow(), Qt::Key_Escape);
 }

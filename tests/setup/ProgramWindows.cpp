@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -50,6 +51,13 @@ simulator::SimulatedModule* simulatedModule()
             return module.get();
     }
     return nullptr;
+}
+
+void reportToTest(const char* key, int value)
+{
+    QFile file(qEnvironmentVariable("ORLIM3_TEST_REPORT"));
+    if (file.open(QIODevice::Append))
+        file.write(QByteArray(key) + '=' + QByteArray::number(value) + '\n');
 }
 
 void clickClose()

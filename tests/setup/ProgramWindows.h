@@ -40,6 +40,10 @@ simulator::SimulatedModule* simulatedModule();
 qint64 msSinceMainWindowShown();
 void markMainWindowShown();
 
+// Appends "key=value" to the report file of the test that started the program
+// (ORLIM3_TEST_REPORT).
+void reportToTest(const char* key, int value);
+
 // A click of the main window's Close button, which ends the program.
 void clickClose();
 

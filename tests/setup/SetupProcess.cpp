@@ -76,7 +76,7 @@ SetupProcess::~SetupProcess()
 
 int SetupProcess::exitCodeWithin(int ms)
 {
-    if (!m_process.waitForFinished(ms))
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
         return -1;
     return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -2;
 }

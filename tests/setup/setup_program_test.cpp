@@ -91,3 +91,17 @@ TEST(SetupProgram, MainWindowScreenshotsInEnglishJapaneseArabicNotConnectedAndCo
         expectScenarioPassed(shot->sandbox, *shot->program, kScreenshotsMs, 1);
     }
 }
+
+TEST(SetupProgram, EscEndsItAndClicksWhileItClosesTheModuleStartNothing)
+{
+    const ProgramSandbox sandbox;
+    SetupProcess program(sandbox, {{"ORLIM3_SIMULATED_MODULE", "newer"},
+                                   {"ORLIM3_SIMULATED_STATE", sandbox.path("state.json")},
+                                   {"ORLIM3_TEST_SCENARIO", "ClosingByEsc.*"}});
+    expectScenarioPassed(sandbox, program, kScreenshotsMs, 1);
+    const QMap<QString, QString> report = readReport(sandbox.path("report.txt"));
+    EXPECT_GT(report.value("clicks-while-closing").toInt(), 10) << "the module closed too fast to click";
+    EXPECT_EQ(report.value("opened-while-closing"), "0");
+    const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
+    EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true));
+}
