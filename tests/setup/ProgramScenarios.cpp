@@ -57,6 +57,15 @@ template <class W> W* mainWidget(const char* name)
     return widget<W>("MainDlg", name);
 }
 
+// A user's click: on a check box's or radio button's indicator (they take clicks there and on
+// their text only; the windows of these scenarios run left to right), else in the middle.
+void click(QWidget* widget)
+{
+    const bool indicator =
+        qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, indicator ? QPoint(6, widget->height() / 2) : QPoint());
+}
+
 bool connectedShown()
 {
     return mainWidget<QPushButton>("pushView")->isEnabled()
@@ -119,10 +128,11 @@ void pressEsc(QWidget* window)
 // closes the view with Esc, which ends the live view.
 void expectViewShowsTheLiveImageAndEscClosesIt()
 {
-    LiveFrames frames;
-    QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
+    click(mainWidget<QPushButton>("pushView"));
     QWidget* view = window("AlignmentDlg");
     ASSERT_TRUE(view != nullptr && view->isVisible());
+    // Counted from the showing on: frames that came during the opening's wait were dropped.
+    LiveFrames frames;
     EXPECT_EQ(view->geometry(), leftmostScreen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= kLiveFrames; }, 5000)) << frames.count() << " frames";
 
@@ -226,6 +236,33 @@ TEST(WholeProgram, EnablesWithTheModulesFirmwareAndOptions)
         << "the program holds the module: its own tracking is off";
 }
 
+TEST(WholeProgram, OptionsChosenInTheWindowReachTheCalibrationWindowAndTheModule)
+{
+    CalibDlg& calibration = *controller()->calibDlg;
+    for (const char* box : {"checkCeiling", "checkRear"}) {
+        const bool ceiling = QLatin1String(box) == QLatin1String("checkCeiling");
+        int& field = ceiling ? calibration.ceiling : calibration.rear;
+        const int before = field;
+        click(mainWidget<QCheckBox>(box));
+        EXPECT_EQ(field, 1 - before) << box;
+        click(mainWidget<QCheckBox>(box));
+        EXPECT_EQ(field, before) << box;
+    }
+
+    click(mainWidget<QRadioButton>("radioPen"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().touchMode == 0; }));
+    click(mainWidget<QRadioButton>("radioFinger"));
+    EXPECT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().touchMode == 1; }));
+
+    auto* lenses = mainWidget<QComboBox>("comboLens");
+    QTest::keyClick(lenses, Qt::Key_Up);  // the "-- Select --" entry: no lens
+    EXPECT_EQ(calibration.lens, LENS_NONE);
+    EXPECT_FALSE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
+    QTest::keyClick(lenses, Qt::Key_Down);
+    EXPECT_EQ(calibration.lens, LENS_3);
+    EXPECT_TRUE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
+}
+
 TEST(WholeProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
 {
     expectViewShowsTheLiveImageAndEscClosesIt();
@@ -233,7 +270,7 @@ TEST(WholeProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
 
 TEST(WholeProgram, UnpluggingDisablesTheControlsAndHidesTheFullScreenWindows)
 {
-    QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
+    click(mainWidget<QPushButton>("pushView"));
     QWidget* view = window("AlignmentDlg");
     ASSERT_TRUE(view->isVisible());
 
@@ -314,7 +351,7 @@ TEST(ClosingByEsc, ClicksWhileTheProgramClosesTheModuleStartNothing)
     QObject::connect(controller()->calibDlg, &QObject::destroyed, [counts] {
         auto* clicks = new QTimer(mainWindow());
         QObject::connect(clicks, &QTimer::timeout, clicks, [counts] {
-            QTest::mouseClick(mainWidget<QPushButton>("pushView"), Qt::LeftButton);
+            click(mainWidget<QPushButton>("pushView"));
             ++counts->first;
             QWidget* view = window("AlignmentDlg");
             if (view != nullptr && view->isVisible())

@@ -51,12 +51,12 @@ TEST(SetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
     const ProgramSandbox sandbox;
     QMap<QString, QString> env = onDisplay(display);
     env.insert("ORLIM3_SIMULATED_MODULE", "newer");
-    // Ceiling mount and finger mode, so that the window shows the module's options, not defaults.
-    env.insert("ORLIM3_SIMULATED_OPTIONS", "1,0,1,3");
+    // Finger mode, so that the window shows the module's options, not its defaults.
+    env.insert("ORLIM3_SIMULATED_OPTIONS", "0,0,1,3");
     env.insert("ORLIM3_SIMULATED_STATE", sandbox.path("state.json"));
     env.insert("ORLIM3_TEST_SCENARIO", "WholeProgram.*");
     SetupProcess program(sandbox, env);
-    expectScenarioPassed(sandbox, program, kWholeProgramMs, 5);
+    expectScenarioPassed(sandbox, program, kWholeProgramMs, 6);
 
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
     EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
