@@ -3,8 +3,11 @@
 // shows once the program has ended (its exit code, the settings file, the module's state). The
 // cases of a suite run in their order on one running program, and its last case closes it.
 #include "T3SetupCtrl/control/CalibDlg.h"
+#include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "T3SetupCtrl/link/OSXUtil.h"
 #include "T3SetupCtrl/link/T2Utils.h"
+#include "tests/engine/SyntheticPattern.h"
 #include "tests/setup/LanguageFileTexts.h"
 #include "tests/setup/ProgramWindows.h"
 
@@ -13,6 +16,10 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -26,6 +33,7 @@
 #include <memory>
 
 using namespace programtest;
+using simulator::CameraModel;
 
 namespace {
 
@@ -42,6 +50,12 @@ constexpr int kLiveFrames = 5;
 constexpr int kQuietAfterCloseMs = 700;
 // How long the X server may take to show a change of the window, in ms.
 constexpr int kPaintedWithinMs = 3000;
+
+// Longest calibration from the click to its end, in ms: exposures, transfers, the engine (with
+// its budgets lifted in this build) and, for manual marks, the simulated pen at about 0.8 s a mark.
+constexpr int kCalibrationMs = 120000;
+// Accuracy asked of a stored calibration over the marks' span, in window pixels.
+constexpr double kCalibrationTolerance = 2.0;
 
 const char* const kFirmwareLabel = "Firmware Version : ";
 
@@ -153,6 +167,68 @@ void expectViewShowsTheLiveImageAndEscClosesIt()
     QTest::qWait(kQuietAfterCloseMs);
     EXPECT_EQ(frameRequests(), requests) << "the live view goes on after the view closed";
     EXPECT_TRUE(mainWindow()->isVisible());
+}
+
+// Runs one calibration as the user starts it (click, with the tuning box ticked first for a
+// tuning run) to its end: the calibration window has come and gone, the module has been sent its
+// parameters, and no message box was shown.
+void calibrate(const char* button, bool tuning)
+{
+    simulator::SimulatedModule& module = *simulatedModule();
+    const size_t sent = module.receivedCommands(CMD_SET_CALIB_PARAMETER).size();
+    if (tuning)
+        click(mainWidget<QCheckBox>("checkSemiAutoCalib"));
+    ASSERT_EQ(mainWidget<QCheckBox>("checkSemiAutoCalib")->isChecked(), tuning);
+    QWidget* calibration = window("CalibDlg");
+    bool shown = false;
+    click(mainWidget<QPushButton>(button));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = shown || calibration->isVisible();
+            return shown && !calibration->isVisible() && controller()->calibrationStep() == T3MainCtrl::kIdle
+                   && module.receivedCommands(CMD_SET_CALIB_PARAMETER).size() > sent;
+        },
+        kCalibrationMs))
+        << "step " << controller()->calibrationStep();
+    EXPECT_FALSE(mainWidget<QCheckBox>("checkSemiAutoCalib")->isChecked());
+    EXPECT_EQ(shownBoxes(), QString()) << "a message box was shown";
+}
+
+CameraModel::Params paramsOf(const QJsonValue& value)
+{
+    CameraModel::Params params{};
+    const QJsonArray array = value.toArray();
+    for (int i = 0; i < static_cast<int>(params.size()) && i < array.size(); ++i)
+        params[static_cast<size_t>(i)] = array.at(i).toDouble();
+    return params;
+}
+
+// What the module stored against its camera's truth, as its state file (ORLIM3_SIMULATED_STATE)
+// shows them, over the span of the auto marks of the stored window: worst distance in window
+// pixels. Prints the figures under the calibration's name.
+double storedCalibrationError(const char* name)
+{
+    QFile file(qEnvironmentVariable("ORLIM3_SIMULATED_STATE"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
+    const QJsonObject state = QJsonDocument::fromJson(file.readAll()).object().value("newer").toObject();
+    const QJsonObject calibration = state.value("storedByHost").toObject().value("calibration").toObject();
+    const int width = calibration.value("windowWidth").toInt();
+    const int height = calibration.value("windowHeight").toInt();
+    EXPECT_EQ(QRect(0, 0, width, height), QRect(QPoint(0, 0), leftmostScreen().size()));
+    const CameraModel truth(paramsOf(state.value("groundTruth").toObject().value("cameraInCalibrationFrame")));
+    const CameraModel::Params stored = paramsOf(calibration.value("parameters"));
+    Point2D32f marks[kMaxMarks] = {};
+    InitialCalibration(width, height, true, marks);
+    const MapError e = compareWithReference(
+        stored.data(),
+        [&truth](cv::Point2d camera, cv::Point2d* window) {
+            *window = truth.cameraToWindow(camera);
+            return std::isfinite(window->x) && std::isfinite(window->y);
+        },
+        width, height, marks);
+    std::printf("[ %-8s ] stored calibration against the truth, marks' span: worst %.2f px, RMS %.2f px\n", name,
+                e.spanWorst, e.spanRms);
+    return e.spanWorst;
 }
 
 // The main window as the X server shows it, once it shows the banner and differs from previous.
@@ -268,6 +344,15 @@ TEST(WholeProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
     expectViewShowsTheLiveImageAndEscClosesIt();
 }
 
+TEST(WholeProgram, AutoCalibratesTheModuleToItsCamerasTruth)
+{
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib", false));
+    // The touch check ends with the coordinate ratio: the test touches landed where they belong.
+    ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().fixCoord.received; }));
+    EXPECT_EQ(simulatedModule()->state().fixCoord.mode, 0);
+    EXPECT_LT(storedCalibrationError("auto"), kCalibrationTolerance);
+}
+
 TEST(WholeProgram, UnpluggingDisablesTheControlsAndHidesTheFullScreenWindows)
 {
     click(mainWidget<QPushButton>("pushView"));
@@ -289,6 +374,21 @@ TEST(WholeProgram, PluggedInAgainItEnablesAndShowsTheLiveImageAgain)
     expectConnectionControlsEnabled(true);
     EXPECT_TRUE(QTest::qWaitFor([] { return !simulatedModule()->state().trackingRunning; }));
     expectViewShowsTheLiveImageAndEscClosesIt();
+}
+
+TEST(WholeProgram, UnpluggingDuringACalibrationHidesItsWindow)
+{
+    QWidget* calibration = window("CalibDlg");
+    click(mainWidget<QPushButton>("pushAutoCalib"));
+    ASSERT_TRUE(calibration->isVisible());
+    EXPECT_NE(OSXUtil::presentationOptions(), 0) << "the calibration hid the Dock and the menu bar";
+    simulatedModule()->unplug();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !mainWidget<QPushButton>("pushView")->isEnabled(); }, kConnectionChangeMs));
+    EXPECT_FALSE(calibration->isVisible());
+    EXPECT_EQ(OSXUtil::presentationOptions(), 0) << "the Dock and the menu bar are back";
+
+    simulatedModule()->plug();
+    EXPECT_TRUE(QTest::qWaitFor(connectedShown, kConnectionChangeMs));
 }
 
 TEST(WholeProgram, CloseEndsTheProgram)

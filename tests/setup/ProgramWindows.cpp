@@ -60,6 +60,12 @@ void reportToTest(const char* key, int value)
         file.write(QByteArray(key) + '=' + QByteArray::number(value) + '\n');
 }
 
+QString shownBoxes()
+{
+    QFile file(qEnvironmentVariable("ORLIM3_TEST_BOX_LOG"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 void clickClose()
 {
     if (auto* close = widget<QPushButton>("MainDlg", "pushClose"))

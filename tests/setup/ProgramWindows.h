@@ -44,6 +44,9 @@ void markMainWindowShown();
 // (ORLIM3_TEST_REPORT).
 void reportToTest(const char* key, int value);
 
+// The title and text of every message box shown so far (ModalBoxRecorder.cpp), one per line.
+QString shownBoxes();
+
 // A click of the main window's Close button, which ends the program.
 void clickClose();
 

@@ -1,9 +1,11 @@
 // Orlim3eSetup whole, started as its own process on an X server of its own against the simulated
 // newer module and driven as a user would (ProgramScenarios.cpp); and screenshots of its main
 // window in English, Japanese and Arabic, not connected and connected, for a person to look at.
+#include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "tests/control/XvfbDisplay.h"
 #include "tests/setup/SetupProcess.h"
 
+#include <QFile>
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
@@ -23,10 +25,24 @@ namespace {
 // The screen the simulated camera looks at, and the main window's 560 x 710 fit on.
 const int kScreenWidth = 1280;
 const int kScreenHeight = 800;
-// Longest run of a driven program: start-up, the scenario with two changes of the connection
-// (up to 8 s each), and the closing.
-const int kWholeProgramMs = 120000;
+// Longest run of a driven program: start-up, the calibrations, the changes of the connection (up
+// to 8 s each) and the closing.
+const int kWholeProgramMs = 300000;
 const int kScreenshotsMs = 60000;
+
+// The module's EEPROM with a previous point-offset record of 20 zero offsets for lens 3, so that
+// an auto calibration's fit follows the camera's truth itself. Returns the file's path.
+QString writeZeroOffsetRecord(const ProgramSandbox& sandbox)
+{
+    using namespace ModuleProtocol;
+    std::array<unsigned char, kEepromSize> block{};
+    writeI32(block.data() + kEepromOffsetCountOffset, 20);
+    block[kEepromLensOffset] = LENS_3;
+    QFile file(sandbox.path("eeprom.bin"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(block.data()), static_cast<qint64>(block.size()));
+    return file.fileName();
+}
 
 QMap<QString, QString> onDisplay(const XvfbDisplay& display)
 {
@@ -40,6 +56,11 @@ void expectScenarioPassed(const ProgramSandbox& sandbox, SetupProcess& program, 
     EXPECT_GE(report.value("tests").toInt(), minimumCases) << program.output();
     EXPECT_EQ(report.value("failed"), "0") << program.output();
     EXPECT_EQ(report.value("closed-by-driver"), QString()) << "the scenario did not close the program";
+    // The figures the scenario measured, for the log.
+    for (const QString& line : program.output().split('\n')) {
+        if (line.contains("stored calibration against the truth"))
+            std::printf("%s\n", qPrintable(line));
+    }
 }
 
 }  // namespace
@@ -53,10 +74,11 @@ TEST(SetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
     env.insert("ORLIM3_SIMULATED_MODULE", "newer");
     // Finger mode, so that the window shows the module's options, not its defaults.
     env.insert("ORLIM3_SIMULATED_OPTIONS", "0,0,1,3");
+    env.insert("ORLIM3_SIMULATED_EEPROM", writeZeroOffsetRecord(sandbox));
     env.insert("ORLIM3_SIMULATED_STATE", sandbox.path("state.json"));
     env.insert("ORLIM3_TEST_SCENARIO", "WholeProgram.*");
     SetupProcess program(sandbox, env);
-    expectScenarioPassed(sandbox, program, kWholeProgramMs, 6);
+    expectScenarioPassed(sandbox, program, kWholeProgramMs, 8);
 
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
     EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
