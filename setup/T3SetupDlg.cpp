@@ -65,8 +65,8 @@ T3SetupDlg::~T3SetupDlg()
             mainCtrl->calibDlg = nullptr;
         }
         disconnect(mainCtrl, nullptr, this, nullptr);
-        // Closing the module waits in nested event loops: a connection state the watch queued
-        // before the disconnect must not reach a controller being deleted.
+        // Closing the module waits in nested event loops: connection states the watch queued
+        // before the disconnect are dropped rather than shown while the program ends.
         QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
         T3MainCtrl* controller = mainCtrl;
         mainCtrl = nullptr;
