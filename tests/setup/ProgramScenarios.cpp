@@ -30,6 +30,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <memory>
 
 using namespace programtest;
@@ -194,6 +195,20 @@ void calibrate(const char* button, bool tuning)
     EXPECT_EQ(shownBoxes(), QString()) << "a message box was shown";
 }
 
+// Marks whose pen press the module recorded in the last manual stage.
+int marksPressed()
+{
+    const simulator::ModuleState state = simulatedModule()->state();
+    return static_cast<int>(std::count(state.manual.recorded.begin(), state.manual.recorded.end(), true));
+}
+
+// Point offsets the module was sent with its parameters; -1 when it holds none.
+int storedOffsetCount()
+{
+    const simulator::ModuleState state = simulatedModule()->state();
+    return state.calibration ? state.calibration->offsetCount : -1;
+}
+
 CameraModel::Params paramsOf(const QJsonValue& value)
 {
     CameraModel::Params params{};
@@ -351,6 +366,25 @@ TEST(WholeProgram, AutoCalibratesTheModuleToItsCamerasTruth)
     ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().fixCoord.received; }));
     EXPECT_EQ(simulatedModule()->state().fixCoord.mode, 0);
     EXPECT_LT(storedCalibrationError("auto"), kCalibrationTolerance);
+}
+
+// The two calibrations the simulated pen takes part in; the test runs them in a program of their
+// own (their marks take most of a minute), with the first case before and the last after them.
+
+TEST(WholeProgram, ManualCalibratesTheModuleWithThePen)
+{
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushManualCalib", false));
+    EXPECT_EQ(marksPressed(), 16);
+    EXPECT_EQ(storedOffsetCount(), 0) << "a manual calibration sends no offsets";
+    EXPECT_LT(storedCalibrationError("manual"), kCalibrationTolerance);
+}
+
+TEST(WholeProgram, TuningCalibratesTheModuleWithThePen)
+{
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib", true));
+    EXPECT_EQ(marksPressed(), 20);
+    EXPECT_EQ(storedOffsetCount(), 20) << "the tuning run's point offsets";
+    EXPECT_LT(storedCalibrationError("tuning"), kCalibrationTolerance);
 }
 
 TEST(WholeProgram, UnpluggingDisablesTheControlsAndHidesTheFullScreenWindows)

@@ -1,6 +1,6 @@
-// Orlim3eSetup whole, started as its own process on an X server of its own against the simulated
-// newer module and driven as a user would (ProgramScenarios.cpp); and screenshots of its main
-// window in English, Japanese and Arabic, not connected and connected, for a person to look at.
+// Orlim3eSetup whole, each start a process of its own on an X server of its own, against the
+// simulated newer module and driven as a user would (ProgramScenarios.cpp); and screenshots of its
+// main window in English, Japanese and Arabic, not connected and connected, for a person to look at.
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "tests/control/XvfbDisplay.h"
 #include "tests/setup/SetupProcess.h"
@@ -26,7 +26,7 @@ namespace {
 const int kScreenWidth = 1280;
 const int kScreenHeight = 800;
 // Longest run of a driven program: start-up, the calibrations, the changes of the connection (up
-// to 8 s each) and the closing.
+// to 8 s each) and the closing; generous for sanitizer builds.
 const int kWholeProgramMs = 300000;
 const int kScreenshotsMs = 60000;
 
@@ -63,25 +63,37 @@ void expectScenarioPassed(const ProgramSandbox& sandbox, SetupProcess& program, 
     }
 }
 
-}  // namespace
-
-TEST(SetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
+// The program on a screen of its own, against the simulated module in finger mode (so that the
+// window shows the module's options, not its defaults) with a zero-offset previous record, running
+// the scenario's cases (at least that many); it ends with 0, the module tracking again.
+void expectWholeProgramRuns(const char* scenario, int cases)
 {
     const XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(display.name().empty());
     const ProgramSandbox sandbox;
     QMap<QString, QString> env = onDisplay(display);
     env.insert("ORLIM3_SIMULATED_MODULE", "newer");
-    // Finger mode, so that the window shows the module's options, not its defaults.
     env.insert("ORLIM3_SIMULATED_OPTIONS", "0,0,1,3");
     env.insert("ORLIM3_SIMULATED_EEPROM", writeZeroOffsetRecord(sandbox));
     env.insert("ORLIM3_SIMULATED_STATE", sandbox.path("state.json"));
-    env.insert("ORLIM3_TEST_SCENARIO", "WholeProgram.*");
+    env.insert("ORLIM3_TEST_SCENARIO", scenario);
     SetupProcess program(sandbox, env);
-    expectScenarioPassed(sandbox, program, kWholeProgramMs, 8);
+    expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
 
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
     EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
+}
+
+}  // namespace
+
+TEST(SetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
+{
+    expectWholeProgramRuns("WholeProgram.*-WholeProgram.*WithThePen", 8);
+}
+
+TEST(SetupProgram, CalibratesManuallyAndByTuningWithTheSimulatedPen)
+{
+    expectWholeProgramRuns("WholeProgram.Enables*:WholeProgram.*WithThePen:WholeProgram.Close*", 4);
 }
 
 TEST(SetupProgram, MainWindowScreenshotsInEnglishJapaneseArabicNotConnectedAndConnected)
