@@ -522,8 +522,11 @@ int ModuleLink::writeCopies(const std::function<int()>& writeOnce)
 {
     int result = -1;
     for (int copy = 0; copy < m_profile.writesPerReport; ++copy) {
+        // A plain sleep, not a nested event loop: the module answers the first copy, and a slot
+        // run for that answer inside the gap (the next command, a wait, a message box) would hold
+        // the copy back for as long as it takes, until the module takes it for a new command.
         if (copy > 0)
-            T2Utils::mSleep(kReportCopyGapMs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(kReportCopyGapMs));
         result = writeOnce();
     }
     return result;
@@ -553,9 +556,8 @@ void ModuleLink::SendCommand(unsigned char* payload, unsigned long code, long le
         return;
     if (!commandInterfaceOpen())
         return;
-    // Each copy is written under the handle lock and the lock is let go between copies: the gap
-    // runs an event loop, whose slots may send commands of their own, and the interface may close
-    // meanwhile (the copy is then dropped).
+    // Each copy is written under the handle lock and the lock is let go between copies: the
+    // interface may close meanwhile (the copy is then dropped).
     writeCopies([&] { return writeCommandReport(report); });
 }
 

@@ -95,7 +95,8 @@ public:
     // Senders that both modules take alike (codes and payloads: ModuleProtocol.h).
     void SendCommand(unsigned char* payload, unsigned long code, long length);
     // Writes length bytes to device, as many times as the profile says, kReportCopyGapMs apart
-    // (in a nested event loop); returns the result of the last write, -1 for a null device.
+    // (the calling thread sleeps; no events are delivered); returns the result of the last
+    // write, -1 for a null device.
     int hid_SendPacket(t3hid::hid_device* device, char* buffer, long length);
     void request_tracking(bool start);
     void request_sendversion();

@@ -160,8 +160,8 @@ public slots:
 private:
     // One pass of the connection watch; on the watch task.
     void CheckCamConnectPass();
-    // Recognition and fit on images 1 and 2; returns the step the run goes on in.
-    int runHostFit();
+    // Recognition and fit on images 1 and 2; sends the parameters, or ends the run with M14.
+    void runHostFit();
     // The image buffer of kind 1 or 2; null for another kind.
     cv::Mat* imageOfKind(int kind);
 

@@ -58,28 +58,31 @@ void T3MainCtrl::slotACNextStep()
 {
     if (camDevCtrl == nullptr || calibDlg == nullptr)
         return;
+    // Each action writes the step it waits in before its command: the module answers the first
+    // of the command's two copies, so an answer delivered early (in any nested wait) finds the
+    // run already in that step.
     int width = 0;
     int height = 0;
     switch (step) {
     case kBlackExposure:
         calibDlg->changeModeToDraw(CALB_DLG_WHITE);
-        camDevCtrl->send_ac_white_start();
         step = kWhiteExposure;
+        camDevCtrl->send_ac_white_start();
         break;
     case kWhiteExposure:
         calibDlg->changeModeToDraw(CALB_DLG_PATTERN);
-        camDevCtrl->send_ac_pattern_start();
         step = kPatternExposure;
+        camDevCtrl->send_ac_pattern_start();
         break;
     case kPatternExposure:
         if (processACinFW()) {
             calibDlg->getWindowSize(&width, &height);
+            step = kModuleResult;
             camDevCtrl->send_ac_pattern_center(calibDlg->getCornersWPtr(), calibDlg->ceiling, calibDlg->rear, width,
                                                height);
-            step = kModuleResult;
         } else {
-            camDevCtrl->send_ac_result_generate();
             step = kImagesGenerated;
+            camDevCtrl->send_ac_result_generate();
         }
         break;
     case kModuleResult:
@@ -91,8 +94,8 @@ void T3MainCtrl::slotACNextStep()
         if (!processACinFW()) {
             T2Utils::mSleep(kImageRequestDelayMs);
             acImageId = OlderProtocol::kImageKindPattern;
-            camDevCtrl->send_ac_sendimg(acImageId);
             step = kImages;
+            camDevCtrl->send_ac_sendimg(acImageId);
         }
         break;
     case kImages:
@@ -102,7 +105,7 @@ void T3MainCtrl::slotACNextStep()
             acImageId = OlderProtocol::kImageKindScreen;
             camDevCtrl->send_ac_sendimg(acImageId);
         } else {
-            step = runHostFit();
+            runHostFit();
         }
         break;
     case kParametersSent:
@@ -139,7 +142,7 @@ void T3MainCtrl::slotACCaptureFailed(int kind)
     slotSetCalibResult(0);
 }
 
-int T3MainCtrl::runHostFit()
+void T3MainCtrl::runHostFit()
 {
     older::clear_ac_result();
     int width = 0;
@@ -156,10 +159,10 @@ int T3MainCtrl::runHostFit()
         // Nothing goes to the module.
         StopAutoCalibration();
         slotSetCalibResult(0);
-        return kIdle;
+        return;
     }
+    step = kParametersSent;
     camDevCtrl->send_set_calib_parameter(params, ceiling, rear, width, height);
-    return kParametersSent;
 }
 
 void T3MainCtrl::StartManualCalibration()

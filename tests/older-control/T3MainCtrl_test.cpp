@@ -258,6 +258,45 @@ TEST(OlderT3MainCtrl, EscapeInAnAutoRunOnlyStopsTracking)
     EXPECT_EQ(firstCopies(module, CMD_MC_END), 0u);
 }
 
+// An auto run whose module answers at once (its result, its images made), before the second copy
+// of the command has gone: the module acts on each command once, and the run ends with one
+// failure box (the module sees the fixed test picture, not the pattern: its check answers 0, the
+// host's recognition fails).
+TEST(OlderT3MainCtrl, EachAutoCommandIsTakenOnceAndTheRunEndsOnce)
+{
+    struct Case {
+        int minor;
+        std::vector<std::uint32_t> commands;
+    };
+    const Case cases[] = {
+        {5, {CMD_AC_BLACK_START, CMD_AC_WHITE_START, CMD_AC_PATTERN_START, CMD_AC_PATTERN_CENTER}},
+        {7, {CMD_AC_BLACK_START, CMD_AC_WHITE_START, CMD_AC_PATTERN_START, CMD_AC_RESULT_GENERATE, CMD_AC_SENDIMG,
+             CMD_AC_SENDIMG}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minor);
+        OlderControllerRig rig(olderSettings(30, c.minor));
+        ASSERT_TRUE(rig.connect());
+        T3MainCtrl& controller = rig.controller();
+        SimulatedModule& module = rig.module();
+        ASSERT_TRUE(module.waitUntilHandled(kModulePatience));
+        module.clearReceivedCommands();
+        MessageBoxRecorder boxes;
+        controller.StartAutoCalibration(RESOLUTION_WXGA);
+        ASSERT_TRUE(spinUntil([&] { return !boxes.boxes().empty(); }, 30000));
+        EXPECT_EQ(controller.calibrationStep(), T3MainCtrl::kIdle);
+        ASSERT_TRUE(module.waitUntilHandled(kModulePatience));
+        spinUntil([] { return false; }, 500);
+        EXPECT_EQ(boxes.boxes().size(), 1u);
+        std::vector<std::uint32_t> sent;
+        for (std::uint32_t code : receivedCodes(module)) {
+            if (code != CMD_SETUP_ALIVE && code != CMD_AC_SENDIMG_PART)
+                sent.push_back(code);
+        }
+        EXPECT_EQ(sent, c.commands);
+    }
+}
+
 // A mark end the module sends after the run has ended (the pen lifted after Escape) must not
 // restart its manual stage.
 TEST(OlderT3MainCtrl, AMarkEndOutsideAManualRunSendsNothing)
