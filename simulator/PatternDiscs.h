@@ -12,12 +12,11 @@ namespace simulator {
 // hundreds of camera pixels, sensor noise a few.
 constexpr double kMinDiscArea = 40.0;
 
-// The dark discs of a pattern screen as the module's camera sees them: the centroids of the blobs
+// Where the module's camera sees the dark discs of a pattern screen, in screen pixels: the blobs
 // where the white capture is brighter than the pattern capture (Otsu's level of the difference),
-// in camera pixels, or, with toScreen, of the blobs' pixels mapped onto the screen (the centroid
-// of a disc's image is not the image of the disc's centre: perspective and the lens move it by a
-// few pixels). Empty for captures that are not the same CV_8UC1 size. Pure; any thread.
+// each the area centroid on the screen of its camera pixels mapped there by toScreen. Empty for
+// captures that are not the same CV_8UC1 size. Pure; any thread.
 std::vector<cv::Point2d> discsSeen(const cv::Mat& white, const cv::Mat& pattern,
-                                   const std::function<cv::Point2d(cv::Point2d)>& toScreen = {});
+                                   const std::function<cv::Point2d(cv::Point2d)>& toScreen);
 
 }  // namespace simulator
