@@ -9,6 +9,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 
 namespace simulator {
 
@@ -39,6 +40,64 @@ cv::Mat drawRings()
     return rings;
 }
 
+// Share of the marker's picture that must lie on the screen at a place searched: a mark in a
+// screen corner shows a quarter of its marker, a mark a few pixels in from it a third.
+constexpr double kMinVisibleShare = 0.25;
+
+// Normalised correlation of templ (CV_32FC1) with image at each top-left place, over the pixels
+// where visible (CV_32FC1, 1 on the screen, 0 beyond its edge, where image is 0) is 1: the user
+// aims at the part of the marker that the screen shows. 0 where too little of it is visible or
+// the picture there is flat.
+void visibleCorrelation(const cv::Mat& image, const cv::Mat& visible, const cv::Mat& templ, cv::Mat& scores)
+{
+    const cv::Mat ones = cv::Mat::ones(templ.size(), CV_32FC1);
+    const auto sum = [](const cv::Mat& a, const cv::Mat& b) {
+        cv::Mat out;
+        cv::matchTemplate(a, b, out, cv::TM_CCORR);
+        return out;
+    };
+    const cv::Mat n = sum(visible, ones);
+    const cv::Mat sumI = sum(image, ones);
+    const cv::Mat sumII = sum(image.mul(image), ones);
+    const cv::Mat sumIT = sum(image, templ);
+    const cv::Mat sumT = sum(visible, templ);
+    const cv::Mat sumTT = sum(visible, templ.mul(templ));
+    const double least = kMinVisibleShare * templ.total();
+    scores.create(n.size(), CV_32FC1);
+    for (int y = 0; y < n.rows; ++y) {
+        for (int x = 0; x < n.cols; ++x) {
+            const double count = n.at<float>(y, x);
+            float& score = scores.at<float>(y, x);
+            score = 0.0f;
+            if (count < least)
+                continue;
+            const double si = sumI.at<float>(y, x), st = sumT.at<float>(y, x);
+            const double covariance = sumIT.at<float>(y, x) - si * st / count;
+            const double varianceI = sumII.at<float>(y, x) - si * si / count;
+            const double varianceT = sumTT.at<float>(y, x) - st * st / count;
+            // Below a grey level's spread per pixel the picture is flat (levels scaled to 0..1).
+            const double flat = count / (255.0 * 255.0);
+            if (varianceI > flat && varianceT > flat)
+                score = static_cast<float>(covariance / std::sqrt(varianceI * varianceT));
+        }
+    }
+}
+
+// The rectangle `area` of the 8-bit picture at levels 0..1 into patch, 0 where it lies beyond the
+// picture, and visible 1 where it lies on it; returns patch.
+const cv::Mat& onScreen(const cv::Mat& picture, const cv::Rect& area, cv::Mat& patch, cv::Mat& visible)
+{
+    const cv::Rect inside = area & cv::Rect(0, 0, picture.cols, picture.rows);
+    patch = cv::Mat::zeros(area.size(), CV_32FC1);
+    visible = cv::Mat::zeros(area.size(), CV_32FC1);
+    if (inside.empty())
+        return patch;
+    const cv::Rect at = inside - area.tl();
+    picture(inside).convertTo(patch(at), CV_32FC1, 1.0 / 255.0);
+    visible(at).setTo(1.0);
+    return patch;
+}
+
 // The vertex of the parabola through (-1, a), (0, b), (1, c), as an offset from 0; 0 when flat.
 double vertex(double a, double b, double c)
 {
@@ -53,6 +112,7 @@ double vertex(double a, double b, double c)
 PenMarkerFinder::PenMarkerFinder()
     : m_rings(drawRings())
 {
+    m_rings.convertTo(m_ringLevels, CV_32FC1, 1.0 / 255.0);
     const int small = (pen_marker::kSize + kShrink / 2) / kShrink;
     cv::resize(m_rings, m_smallRings, cv::Size(small, small), 0.0, 0.0, cv::INTER_AREA);
 }
@@ -63,24 +123,24 @@ PenMarkerFinder::Sighting PenMarkerFinder::find(const cv::Mat& screen)
     if (screen.type() != CV_8UC1 || screen.cols < pen_marker::kSize || screen.rows < pen_marker::kSize)
         return sighting;
 
+    // Both searches look at the screen with room around it for the part of a marker beyond its
+    // edge (a mark near a corner).
+    // The coarse search takes the room beyond the edge as black, the marker's own background:
+    // a marker partly beyond it still scores well above anything else on the black screen.
     cv::resize(screen, m_small, cv::Size(screen.cols / kShrink, screen.rows / kShrink), 0.0, 0.0, cv::INTER_AREA);
-    if (m_small.cols < m_smallRings.cols || m_small.rows < m_smallRings.rows)
-        return sighting;
-    cv::matchTemplate(m_small, m_smallRings, m_scores, cv::TM_CCOEFF_NORMED);
+    const int smallPad = m_smallRings.cols / 2;
+    cv::copyMakeBorder(m_small, m_patch, smallPad, smallPad, smallPad, smallPad, cv::BORDER_CONSTANT, 0);
+    cv::matchTemplate(m_patch, m_smallRings, m_scores, cv::TM_CCOEFF_NORMED);
     cv::Point coarse;
     cv::minMaxLoc(m_scores, nullptr, nullptr, nullptr, &coarse);
     // The coarse hit's middle, back at full size, gives the picture's top-left corner.
     const double scale = static_cast<double>(screen.cols) / m_small.cols;
-    const int guessX = cvRound((coarse.x + m_smallRings.cols / 2.0) * scale) - pen_marker::kHalf;
-    const int guessY = cvRound((coarse.y + m_smallRings.rows / 2.0) * scale) - pen_marker::kHalf;
+    const int guessX = cvRound((coarse.x - smallPad + m_smallRings.cols / 2.0) * scale) - pen_marker::kHalf;
+    const int guessY = cvRound((coarse.y - smallPad + m_smallRings.rows / 2.0) * scale) - pen_marker::kHalf;
 
-    const cv::Rect bounds(0, 0, screen.cols, screen.rows);
-    const cv::Rect area = cv::Rect(guessX - kFineReach, guessY - kFineReach, pen_marker::kSize + 2 * kFineReach,
-                                   pen_marker::kSize + 2 * kFineReach)
-                          & bounds;
-    if (area.width < pen_marker::kSize || area.height < pen_marker::kSize)
-        return sighting;
-    cv::matchTemplate(screen(area), m_rings, m_scores, cv::TM_CCOEFF_NORMED);
+    const cv::Rect area(guessX - kFineReach, guessY - kFineReach, pen_marker::kSize + 2 * kFineReach,
+                        pen_marker::kSize + 2 * kFineReach);
+    visibleCorrelation(onScreen(screen, area, m_patch, m_visible), m_visible, m_ringLevels, m_scores);
     double best = 0.0;
     cv::Point at;
     cv::minMaxLoc(m_scores, nullptr, &best, nullptr, &at);

@@ -7,9 +7,10 @@ namespace simulator {
 
 // Finds the calibration window's pen marker (the 113 x 113 picture of three white rings and a
 // white cross-hair on black) in a grey picture of the screen, as the user holding the pen aims at
-// it: by its rings, which it knows from the marker's geometry. Normalised cross-correlation on a
-// quarter-size picture, then at full size around the hit, with a parabola through the peak for
-// the fraction of a pixel. Not thread-safe (working buffers); one per thread.
+// it: by its rings, which it knows from the marker's geometry, also when part of the marker lies
+// beyond the screen's edge (a mark near a corner). Normalised cross-correlation over the marker's
+// visible part on a quarter-size picture, then at full size around the hit, with a parabola
+// through the peak for the fraction of a pixel. Not thread-safe (working buffers); one per thread.
 class PenMarkerFinder {
 public:
     // Correlation a sighting needs: the rings on the black manual-mark screen score above 0.9,
@@ -32,8 +33,11 @@ public:
 
 private:
     cv::Mat m_rings;       // full size
-    cv::Mat m_smallRings;  // quarter size
+    cv::Mat m_ringLevels;  // the same, levels 0..1
+    cv::Mat m_smallRings;  // quarter size, 8-bit
     cv::Mat m_small;       // the screen at quarter size
+    cv::Mat m_patch;       // the part searched, with a border beyond the screen's edge
+    cv::Mat m_visible;     // 1 where m_patch shows the screen
     cv::Mat m_scores;
 };
 

@@ -4,6 +4,7 @@
 
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "T3SetupCtrl/link/T3Types.h"
+#include "setup-older/marks/CalibrationMarks.h"
 #include "simulator/ImageSceneSource.h"
 
 #include <QImage>
@@ -57,6 +58,29 @@ TEST(PenMarkerFinder, FindsTheMarkerOverEveryManualMark)
     EXPECT_LT(worst, 0.1);
     EXPECT_GT(lowestScore, 0.9);
     MAX_CORNERS_WIDE_MC = 0;
+}
+
+// The older window's 25 manual marks lie 10.5 px from the screen's edges: near a corner only a
+// quarter to a third of the marker is on the screen, and the user aims at that part.
+TEST(PenMarkerFinder, FindsTheMarkerPartlyBeyondTheScreensEdge)
+{
+    PenMarkerFinder finder;
+    double worst = 0.0;
+    double lowestScore = 1.0;
+    for (const cv::Size size : {cv::Size(1280, 800), cv::Size(1920, 1080)}) {
+        Point2D32f marks[kMaxMarks];
+        older::InitialCalibration(size.width, size.height, false, DEVICE_TYPE_1, marks);
+        for (int k = 0; k < 25; ++k) {
+            const PenMarkerFinder::Sighting s = finder.find(manualScreen(size.width, size.height, &marks[k]));
+            ASSERT_TRUE(s.found) << size << " mark " << k;
+            const cv::Point2d middle(qRound(marks[k].x - 56.0f) + 56, qRound(marks[k].y - 56.0f) + 56);
+            worst = std::max(worst, cv::norm(s.centre - middle));
+            lowestScore = std::min(lowestScore, s.score);
+        }
+    }
+    std::printf("pen marker at the edges: worst centre error %.3f px, lowest score %.3f\n", worst, lowestScore);
+    EXPECT_LT(worst, 0.1);
+    EXPECT_GT(lowestScore, 0.9);
 }
 
 TEST(PenMarkerFinder, SeesNoMarkerWhereThereIsNone)
