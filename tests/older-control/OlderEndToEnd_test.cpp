@@ -188,15 +188,12 @@ void OlderEndToEnd::runAutoTable(const char* firmware)
                         "result %d\n",
                         name.c_str(), check.errors.size(), worst,
                         std::sqrt(sumSquares / std::max<size_t>(1, check.errors.size())), check.result);
-            // Every position is matched to a disc the module saw, but the simulated module's
-            // estimate of where it sees a disc on the screen (the fall-off-weighted centroid of
-            // the disc's pixels) lies 2 to 4 px off the drawn centre, beyond its own 2 px check:
-            // its result is then 0. Held here: the controller shows the failure box exactly
-            // when the module's result is 0, and nothing else.
-            EXPECT_LT(worst, 5.0);
-            // The result comes after the run's end.
-            spinUntil([&] { return !boxes.boxes().empty(); }, 1500);
-            EXPECT_EQ(boxes.boxes().size(), check.result == 1 ? 0u : 1u);
+            // Each position lies on the disc the module saw for it (the pattern draws each disc
+            // about its mark rounded to a pixel), and the run ends without a box.
+            EXPECT_LT(worst, kTolerancePx);
+            EXPECT_EQ(check.result, 1);
+            spinUntil([&] { return !boxes.boxes().empty(); }, 1000);
+            EXPECT_TRUE(boxes.boxes().empty()) << "no failure box";
             EXPECT_FALSE(older.parameters.has_value()) << "the module computes; the host sends no parameters";
             continue;
         }
@@ -273,7 +270,8 @@ TEST_P(OlderManualEndToEnd, TheModuleGetsThePositionsInItsOrderAndAnswers)
     });
     controller.StartManualCalibration();
     ASSERT_EQ(MAX_CORNERS_WIDE_MC, run.marks);
-    ASSERT_TRUE(spinUntil([&] { return module.state().older.manualCheck.has_value(); }, kRunPatienceMs));
+    ASSERT_TRUE(spinUntil([&] { return module.state().older.manualCheck.has_value(); }, kRunPatienceMs))
+        << "marks done " << presses << ", window at mark " << controller.calibDlg->getCount();
     EXPECT_EQ(controller.calibrationStep(), T3MainCtrl::kIdle);
     EXPECT_FALSE(controller.calibDlg->isVisible()) << "hidden before the module's result";
     ASSERT_TRUE(module.waitUntilHandled(std::chrono::milliseconds(5000)));
