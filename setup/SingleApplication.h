@@ -4,8 +4,7 @@
 
 class QSharedMemory;
 
-// The application object of a setup program, with the single-instance lock: a 1-byte shared
-// memory segment keyed "Orlim3", the same in both setup programs, so only one of them runs.
+// The application object of a setup program, with the single-instance lock (InstanceLock.h).
 class SingleApplication : public QApplication {
     Q_OBJECT
 

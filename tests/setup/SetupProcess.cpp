@@ -1,18 +1,13 @@
 #include "tests/setup/SetupProcess.h"
 
+#include "setup/InstanceLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 
 namespace setuptest {
-
-namespace {
-
-// The programs' lock key (SingleApplication).
-const char* const kLockKey = "Orlim3";
-
-}  // namespace
 
 ProgramSandbox::ProgramSandbox()
 {
@@ -41,12 +36,12 @@ LockHolder::LockHolder(const ProgramSandbox& sandbox)
     // The segment's name is made from the temp folder when the key is set.
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", sandbox.tempFolder().toLocal8Bit());
-    m_memory.setKey(kLockKey);
+    m_memory.setKey(kInstanceLockKey);
     if (tmp.isNull())
         qunsetenv("TMPDIR");
     else
         qputenv("TMPDIR", tmp);
-    m_memory.create(1, QSharedMemory::ReadWrite);
+    takeInstanceLock(m_memory);
 }
 
 SetupProcess::SetupProcess(const ProgramSandbox& sandbox, const QMap<QString, QString>& env)
