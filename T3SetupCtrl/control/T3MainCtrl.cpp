@@ -1,13 +1,12 @@
 #include "T3SetupCtrl/control/T3MainCtrl.h"
 
 #include "T3SetupCtrl/control/CalibDlg.h"
+#include "T3SetupCtrl/control/ControllerTeardown.h"
 #include "T3SetupCtrl/control/LiveFrameRelay.h"
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 
 #include <algorithm>
@@ -66,30 +65,10 @@ T3MainCtrl::~T3MainCtrl()
 
     DeleteThread();
 
-    if (timer != nullptr) {
-        disconnect(timer, &QTimer::timeout, this, &T3MainCtrl::OnTimer);
-        timer->stop();
-        delete timer;
-        timer = nullptr;
-    }
-
-    if (camDevCtrl != nullptr) {
-        CamDevCtrl* link = camDevCtrl;
-        // The link's destructor waits in nested event loops: no slot may reach it from now on,
-        // neither by a new signal nor by one already queued.
-        camDevCtrl = nullptr;
-        disconnect(link, nullptr, this, nullptr);
-        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-        delete link;
-    }
-
+    controller_teardown::deleteTimer(this, &T3MainCtrl::OnTimer, timer);
+    controller_teardown::deleteLink(this, camDevCtrl);
     // The owner may have deleted the window already and nulled the pointer.
-    if (calibDlg != nullptr) {
-        disconnect(calibDlg, nullptr, this, nullptr);
-        calibDlg->hide();
-        delete calibDlg;
-        calibDlg = nullptr;
-    }
+    controller_teardown::deleteWindow(this, calibDlg);
 }
 
 bool T3MainCtrl::CreateCheckCamConnectThread()

@@ -1,13 +1,12 @@
 #include "setup-older/control/T3MainCtrl.h"
 
+#include "T3SetupCtrl/control/ControllerTeardown.h"
 #include "T3SetupCtrl/control/GreyImageCopy.h"
 #include "T3SetupCtrl/control/LiveFrameRelay.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "setup-older/CalibDlg.h"
 #include "setup-older/link/CamDevCtrl.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 #include <QTimer>
 
 using namespace ModuleProtocol;
@@ -53,29 +52,10 @@ T3MainCtrl::~T3MainCtrl()
     connectionWatch.requestStop();
     connectionWatch.waitForFinished();
 
-    if (timer != nullptr) {
-        disconnect(timer, &QTimer::timeout, this, &T3MainCtrl::OnTimer);
-        timer->stop();
-        delete timer;
-        timer = nullptr;
-    }
-
-    if (camDevCtrl != nullptr) {
-        CamDevCtrl* link = camDevCtrl;
-        // The link's destructor waits in nested event loops: no slot may reach it from now on,
-        // neither by a new signal nor by one already queued.
-        camDevCtrl = nullptr;
-        disconnect(link, nullptr, this, nullptr);
-        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-        delete link;
-    }
-
-    if (calibDlg != nullptr) {
-        disconnect(calibDlg, nullptr, this, nullptr);
-        calibDlg->hide();
-        delete calibDlg;
-        calibDlg = nullptr;
-    }
+    controller_teardown::deleteTimer(this, &T3MainCtrl::OnTimer, timer);
+    controller_teardown::deleteLink(this, camDevCtrl);
+    // The owner may have deleted the window already and nulled the pointer.
+    controller_teardown::deleteWindow(this, calibDlg);
 
     // Last: the nested event loops above still run the slots that write into them.
     acImage1.release();
