@@ -4,6 +4,7 @@
 // cases of a suite run in their order on one running program, and its last case closes it.
 #include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/control/CalibrationMarks.h"
+#include "T3SetupCtrl/control/T3MainCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
 #include "T3SetupCtrl/link/T2Utils.h"
@@ -49,8 +50,6 @@ constexpr int kEnabledAfterShowMs = 6000;
 constexpr int kLiveFrames = 5;
 // How long nothing may be asked for after the view closed, in ms: dozens of frames' time.
 constexpr int kQuietAfterCloseMs = 700;
-// How long the X server may take to show a change of the window, in ms.
-constexpr int kPaintedWithinMs = 3000;
 
 // Longest calibration from the click to its end, in ms: exposures, transfers, the engine (with
 // its budgets lifted in this build) and, for manual marks, the simulated pen at about 0.8 s a mark.
@@ -72,13 +71,9 @@ template <class W> W* mainWidget(const char* name)
     return widget<W>("MainDlg", name);
 }
 
-// A user's click: on a check box's or radio button's indicator (they take clicks there and on
-// their text only; the windows of these scenarios run left to right), else in the middle.
-void click(QWidget* widget)
+T3MainCtrl* controller()
 {
-    const bool indicator =
-        qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr;
-    QTest::mouseClick(widget, Qt::LeftButton, {}, indicator ? QPoint(6, widget->height() / 2) : QPoint());
+    return controllerOf<T3MainCtrl>();
 }
 
 bool connectedShown()
@@ -94,49 +89,9 @@ void expectConnectionControlsEnabled(bool enabled)
     EXPECT_TRUE(mainWidget<QPushButton>("pushClose")->isEnabled());
 }
 
-QRect leftmostScreen()
-{
-    QRect screens[2];
-    T2Utils::getWindowRect(screens);
-    return screens[0];
-}
-
-cv::Mat greyMat(const QImage& image)
-{
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
-    return cv::Mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
-                   static_cast<size_t>(grey.bytesPerLine()))
-        .clone();
-}
-
-// Every live frame the controller relays while it lives, as the alignment view got it.
-class LiveFrames {
-public:
-    LiveFrames()
-    {
-        QObject::connect(controller(), &T3MainCtrl::sigUpdateAlignImage, &m_receiver, [this](QImage image) {
-            m_last = image.copy();
-            ++m_count;
-        });
-    }
-    int count() const { return m_count; }
-    const QImage& last() const { return m_last; }
-
-private:
-    QObject m_receiver;
-    int m_count = 0;
-    QImage m_last;
-};
-
 size_t frameRequests()
 {
     return simulatedModule()->receivedCommands(CMD_SENDFRAME).size();
-}
-
-void pressEsc(QWidget* window)
-{
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, Qt::Key_Escape);
 }
 
 // The user opens the alignment view, sees the camera's live image on the leftmost screen and
@@ -147,7 +102,7 @@ void expectViewShowsTheLiveImageAndEscClosesIt()
     QWidget* view = window("AlignmentDlg");
     ASSERT_TRUE(view != nullptr && view->isVisible());
     // Counted from the showing on: frames that came during the opening's wait were dropped.
-    LiveFrames frames;
+    LiveFrames<T3MainCtrl> frames(*controller());
     EXPECT_EQ(view->geometry(), leftmostScreen());
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= kLiveFrames; }, 5000)) << frames.count() << " frames";
 
@@ -244,35 +199,6 @@ double storedCalibrationError(const char* name)
     std::printf("[ %-8s ] stored calibration against the truth, marks' span: worst %.2f px, RMS %.2f px\n", name,
                 e.spanWorst, e.spanRms);
     return e.spanWorst;
-}
-
-// The main window as the X server shows it, once it shows the banner and differs from previous.
-QImage shownWindow(QWidget& window, const QImage& previous)
-{
-    // Inside the banner label's 1-pixel frame, the 558 x 81 picture centred on 79 rows.
-    const QRect bannerOnScreen(1, 1, 558, 79);
-    const QImage banner =
-        QPixmap(":/T3Pointer/vis").toImage().convertToFormat(QImage::Format_RGB32).copy(0, 1, 558, 79);
-    QImage shot;
-    QElapsedTimer waited;
-    waited.start();
-    do {
-        QTest::qWait(50);
-        shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-    } while ((shot.copy(bannerOnScreen) != banner || shot == previous) && waited.elapsed() < kPaintedWithinMs);
-    EXPECT_EQ(shot.copy(bannerOnScreen), banner) << "the banner is not on the screen";
-    EXPECT_NE(shot, previous) << "the screen did not change";
-    return shot;
-}
-
-void saveScreenshot(const QImage& shot, const char* state)
-{
-    const QDir folder(qEnvironmentVariable("ORLIM3_TEST_SCREENSHOT_DIR"));
-    ASSERT_TRUE(folder.mkpath("."));
-    const QString path = folder.filePath(
-        QStringLiteral("program_%1_%2.png").arg(qEnvironmentVariable("ORLIM3_TEST_SCREENSHOT_NAME"), state));
-    EXPECT_TRUE(shot.save(path)) << path;
-    std::printf("screenshot: %s\n", qPrintable(path));
 }
 
 // The language a language scenario expects, ORLIM3_TEST_LANGUAGE ("JPN"), as its files give it.

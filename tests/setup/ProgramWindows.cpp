@@ -1,11 +1,17 @@
 #include "tests/setup/ProgramWindows.h"
 
+#include "T3SetupCtrl/link/T2Utils.h"
 #include "simulator/SimulatedBackend.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,22 +41,13 @@ QWidget* window(const char* objectName)
     return nullptr;
 }
 
-T3MainCtrl* controller()
-{
-    QWidget* owner = window("T3SetupDlg");
-    return owner != nullptr ? owner->findChild<T3MainCtrl*>() : nullptr;
-}
-
 simulator::SimulatedModule* simulatedModule()
 {
     auto* backend = dynamic_cast<simulator::SimulatedBackend*>(&t3hid::backend());
     if (backend == nullptr)
         return nullptr;
-    for (const std::shared_ptr<simulator::SimulatedModule>& module : backend->modules()) {
-        if (module->generation() == simulator::ModuleGeneration::Newer)
-            return module.get();
-    }
-    return nullptr;
+    const std::vector<std::shared_ptr<simulator::SimulatedModule>> modules = backend->modules();
+    return modules.empty() ? nullptr : modules.front().get();
 }
 
 void reportToTest(const char* key, int value)
@@ -70,6 +67,66 @@ void clickClose()
 {
     if (auto* close = widget<QPushButton>("MainDlg", "pushClose"))
         QTest::mouseClick(close, Qt::LeftButton);
+}
+
+void click(QWidget* widget)
+{
+    const bool indicator =
+        qobject_cast<QCheckBox*>(widget) != nullptr || qobject_cast<QRadioButton*>(widget) != nullptr;
+    // The indicator lies at the leading edge: the right one in a right-to-left layout.
+    const int indicatorX = widget->isRightToLeft() ? widget->width() - 7 : 6;
+    QTest::mouseClick(widget, Qt::LeftButton, {}, indicator ? QPoint(indicatorX, widget->height() / 2) : QPoint());
+}
+
+void pressEsc(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, Qt::Key_Escape);
+}
+
+QRect leftmostScreen()
+{
+    QRect screens[2];
+    T2Utils::getWindowRect(screens);
+    return screens[0];
+}
+
+cv::Mat greyMat(const QImage& image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    return cv::Mat(grey.height(), grey.width(), CV_8UC1, const_cast<uchar*>(grey.constBits()),
+                   static_cast<size_t>(grey.bytesPerLine()))
+        .clone();
+}
+
+QImage shownWindow(QWidget& window, const QImage& previous)
+{
+    // How long the X server may take to show a change of the window, in ms.
+    constexpr int kPaintedWithinMs = 3000;
+    // Inside the banner label's 1-pixel frame, the 558 x 81 picture centred on 79 rows.
+    const QRect bannerOnScreen(1, 1, 558, 79);
+    const QImage banner =
+        QPixmap(":/T3Pointer/vis").toImage().convertToFormat(QImage::Format_RGB32).copy(0, 1, 558, 79);
+    QImage shot;
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QTest::qWait(50);
+        shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    } while ((shot.copy(bannerOnScreen) != banner || shot == previous) && waited.elapsed() < kPaintedWithinMs);
+    EXPECT_EQ(shot.copy(bannerOnScreen), banner) << "the banner is not on the screen";
+    EXPECT_NE(shot, previous) << "the screen did not change";
+    return shot;
+}
+
+void saveScreenshot(const QImage& shot, const char* state)
+{
+    const QDir folder(qEnvironmentVariable("ORLIM3_TEST_SCREENSHOT_DIR"));
+    ASSERT_TRUE(folder.mkpath("."));
+    const QString path = folder.filePath(
+        QStringLiteral("program_%1_%2.png").arg(qEnvironmentVariable("ORLIM3_TEST_SCREENSHOT_NAME"), state));
+    EXPECT_TRUE(shot.save(path)) << path;
+    std::printf("screenshot: %s\n", qPrintable(path));
 }
 
 }  // namespace programtest

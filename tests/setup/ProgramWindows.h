@@ -1,13 +1,18 @@
 #pragma once
 
 // What a driven scenario finds in the running program (see ProgramDriver.cpp): its windows by
-// their object names, their widgets, the controller behind them and the simulated module.
-// GUI thread only.
+// their object names, their widgets, the controller behind them and the simulated module, and
+// how a user acts on them. Shared by the test builds of both setup programs. GUI thread only.
 
-#include "T3SetupCtrl/control/T3MainCtrl.h"
 #include "simulator/SimulatedModule.h"
+#include "tests/setup/QStringPrinting.h"
 
+#include <QImage>
+#include <QObject>
+#include <QRect>
 #include <QWidget>
+
+#include <opencv2/core/mat.hpp>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +36,15 @@ template <class W> W* widget(const char* windowName, const char* name)
     return found;
 }
 
-// The owner's calibration controller; null when there is none.
-T3MainCtrl* controller();
-// The simulated newer module the program talks to; null when the program runs on real hardware.
+// The owner's calibration controller, of the program's class; null when there is none.
+template <class Controller> Controller* controllerOf()
+{
+    QWidget* owner = window("T3SetupDlg");
+    return owner != nullptr ? owner->findChild<Controller*>() : nullptr;
+}
+
+// The simulated module the program talks to (the tests plug in one); null when the program runs
+// on real hardware.
 simulator::SimulatedModule* simulatedModule();
 
 // Time since the driver first saw the main window shown, in ms.
@@ -49,5 +60,40 @@ QString shownBoxes();
 
 // A click of the main window's Close button, which ends the program.
 void clickClose();
+
+// A user's click: on a check box's or radio button's indicator (they take clicks there and on
+// their text only), else in the middle.
+void click(QWidget* widget);
+// Esc to the window's focused widget, or to the window.
+void pressEsc(QWidget* window);
+
+// The leftmost screen, where the full-screen windows open and the module's camera looks.
+QRect leftmostScreen();
+// The image as 8-bit grey, copied.
+cv::Mat greyMat(const QImage& image);
+
+// The main window as the X server shows it, once it shows the banner and differs from previous.
+QImage shownWindow(QWidget& window, const QImage& previous);
+// Saves a shot as program_<ORLIM3_TEST_SCREENSHOT_NAME>_<state>.png in ORLIM3_TEST_SCREENSHOT_DIR.
+void saveScreenshot(const QImage& shot, const char* state);
+
+// Every live frame the controller relays while this object lives, as the alignment view got it.
+template <class Controller> class LiveFrames {
+public:
+    explicit LiveFrames(Controller& controller)
+    {
+        QObject::connect(&controller, &Controller::sigUpdateAlignImage, &m_receiver, [this](QImage image) {
+            m_last = image.copy();
+            ++m_count;
+        });
+    }
+    int count() const { return m_count; }
+    const QImage& last() const { return m_last; }
+
+private:
+    QObject m_receiver;
+    int m_count = 0;
+    QImage m_last;
+};
 
 }  // namespace programtest

@@ -45,6 +45,11 @@ LockHolder::LockHolder(const ProgramSandbox& sandbox)
 }
 
 SetupProcess::SetupProcess(const ProgramSandbox& sandbox, const QMap<QString, QString>& env)
+    : SetupProcess(QStringLiteral(SETUP_PROBE), sandbox, env)
+{
+}
+
+SetupProcess::SetupProcess(const QString& program, const ProgramSandbox& sandbox, const QMap<QString, QString>& env)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -60,7 +65,7 @@ SetupProcess::SetupProcess(const ProgramSandbox& sandbox, const QMap<QString, QS
         environment.insert(it.key(), it.value());
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(SETUP_PROBE, {});
+    m_process.start(program, {});
     m_process.waitForStarted();
 }
 

@@ -47,12 +47,15 @@ private:
     QSharedMemory m_memory;
 };
 
-// One start of the setup program's test build (SETUP_PROBE), on the offscreen platform against
-// no simulated module, in English, unless env says otherwise. Message boxes are recorded into
-// the sandbox's "boxes.txt" and closed; what a driven scenario reports lands in "report.txt".
+// One start of a setup program's test build, on the offscreen platform against no simulated
+// module, in English, unless env says otherwise. Message boxes are recorded into the sandbox's
+// "boxes.txt" and closed; what a driven scenario reports lands in "report.txt".
 class SetupProcess {
 public:
+    // Orlim3eSetup's test build.
     SetupProcess(const ProgramSandbox& sandbox, const QMap<QString, QString>& env = {});
+    // The test build at program (Orlim3Setup's).
+    SetupProcess(const QString& program, const ProgramSandbox& sandbox, const QMap<QString, QString>& env = {});
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
