@@ -1,0 +1,230 @@
+#include "setup-older/T3SetupDlg.h"
+
+#include "T3SetupCtrl/link/LanguageData.h"
+#include "setup-older/AlignmentDlg.h"
+#include "setup-older/CalibDlg.h"
+#include "setup-older/MainDlg.h"
+#include "setup-older/control/T3MainCtrl.h"
+#include "setup/AlignmentDisplay.h"
+#include "setup/ConfigIni.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace {
+
+const char* const kLanguageKey = "LanguageID";
+const char* const kResolutionKey = "Resolution";
+// Brightness step of the alignment view until the user moves its slider.
+constexpr int kFirstBrightnessStep = 5;
+
+}  // namespace
+
+T3SetupDlg::T3SetupDlg(QWidget* parent, bool)
+    : T3SetupDlgBase(parent)
+{
+    // The stored resolution is only the main window's first choice; the window keeps the current one.
+    eResolution resolution = RESOLUTION_NONE;
+    languageData = new LanguageData;
+    languageData->loadLanguageData(LoadINIData(&resolution));
+
+    mainCtrl = new T3MainCtrl(nullptr, languageData);
+    mainCtrl->setParent(this);
+    connect(mainCtrl, &T3MainCtrl::sigUpdateAlignImage, this, &T3SetupDlg::slotUpdateAlignImage);
+    connect(mainCtrl, &T3MainCtrl::sigChangeUIState, this, &T3SetupDlg::slotChangeUIState);
+    connect(mainCtrl, &T3MainCtrl::sigSetFWVersion, this, &T3SetupDlg::slotSetFWVersion);
+    connect(mainCtrl, &T3MainCtrl::sigSetFWOption, this, &T3SetupDlg::slotSetFWOption);
+
+    mainDlgParams.pLangData = languageData;
+    mainDlg = new MainDlg(nullptr, &mainDlgParams);
+    connect(mainDlg, &MainDlg::sigStartAlignmentDisplay, this, &T3SetupDlg::slotStartAlignmentDisplay);
+    connect(mainDlg, &MainDlg::sigStartACalibration, this, &T3SetupDlg::slotStartACalibration);
+    connect(mainDlg, &MainDlg::sigStartMCalibration, this, &T3SetupDlg::slotStartMCalibration);
+    connect(mainDlg, &MainDlg::sigSetCeiling, this, &T3SetupDlg::slotSetCeiling);
+    connect(mainDlg, &MainDlg::sigSetRear, this, &T3SetupDlg::slotSetRear);
+    connect(mainDlg, &MainDlg::sigSetFingerMode, this, &T3SetupDlg::slotSetFingerMode);
+    connect(mainDlg, &MainDlg::sigClose, this, &T3SetupDlg::slotCloseDlg);
+    mainDlg->SetResolution(resolution);
+
+    alignmentDlg = new AlignmentDlg(nullptr);
+    connect(alignmentDlg, &AlignmentDlg::sigCamParamSend, this, &T3SetupDlg::slotCamParamSend);
+    connect(alignmentDlg, &AlignmentDlg::sigStopAlignmentDisplay, this, &T3SetupDlg::slotStopAlignmentDisplay);
+    connect(alignmentDlg, &AlignmentDlg::sigSetBin, this, &T3SetupDlg::slotSetBin);
+    connect(alignmentDlg, &AlignmentDlg::sigCamParamSendWait, this, &T3SetupDlg::slotCamParamSendWait);
+    // Queues the step's gain and exposure for the first live frame.
+    alignmentDlg->initDlg(kFirstBrightnessStep);
+}
+
+T3SetupDlg::~T3SetupDlg()
+{
+    if (mainCtrl != nullptr) {
+        if (mainCtrl->calibDlg != nullptr) {
+            mainCtrl->calibDlg->hide();
+            delete mainCtrl->calibDlg;
+            mainCtrl->calibDlg = nullptr;
+        }
+        disconnect(mainCtrl, nullptr, this, nullptr);
+        // Closing the module waits in nested event loops: connection states the watch queued
+        // before the disconnect are dropped rather than shown while the program ends.
+        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+        T3MainCtrl* controller = mainCtrl;
+        mainCtrl = nullptr;
+        delete controller;
+    }
+
+    if (languageData != nullptr) {
+        SaveINIData(languageData->getLanguageId(), mainDlg->eCurResolution);
+        delete languageData;
+        languageData = nullptr;
+    }
+
+    if (mainDlg != nullptr) {
+        disconnect(mainDlg, nullptr, this, nullptr);
+        mainDlg->hide();
+        delete mainDlg;
+        mainDlg = nullptr;
+    }
+
+    if (alignmentDlg != nullptr) {
+        disconnect(alignmentDlg, nullptr, this, nullptr);
+        alignmentDlg->hide();
+        delete alignmentDlg;
+        alignmentDlg = nullptr;
+    }
+}
+
+void T3SetupDlg::initialStart()
+{
+    mainDlg->show();
+    mainDlg->activateWindow();
+    mainDlg->setCondition();
+    mainDlg->initialDlg();
+    // Only now, with the lock held: a refused second start never touches the module that the
+    // running program may be calibrating.
+    mainCtrl->CreateCheckCamConnectThread();
+    hide();
+}
+
+LanguageData* T3SetupDlg::getLanguageData() const
+{
+    return languageData;
+}
+
+int T3SetupDlg::LoadINIData(eResolution* resolution)
+{
+    const int stored = ConfigIni::readNumber(kResolutionKey).value_or(RESOLUTION_NONE);
+    *resolution =
+        stored >= RESOLUTION_XGA && stored <= RESOLUTION_FHD ? static_cast<eResolution>(stored) : RESOLUTION_NONE;
+    return ConfigIni::readNumber(kLanguageKey).value_or(-1);
+}
+
+bool T3SetupDlg::SaveINIData(int languageId, eResolution resolution)
+{
+    return ConfigIni::writeNumbers({{kLanguageKey, languageId + 1}, {kResolutionKey, resolution}});
+}
+
+void T3SetupDlg::slotUpdateAlignImage(const QImage& image)
+{
+    if (alignmentDlg != nullptr)
+        alignmentDlg->updateAlignmentImage(image);
+}
+
+void T3SetupDlg::slotChangeUIState(bool bEnable)
+{
+    if (mainDlg == nullptr)
+        return;
+    if (!bEnable) {
+        // The full-screen windows would otherwise stay over the screen with nothing to show.
+        if (alignmentDlg != nullptr)
+            alignmentDlg->hide();
+        if (CalibDlg* window = calibrationWindow())
+            window->hide();
+    }
+    mainDlg->changeUIState(bEnable);
+}
+
+void T3SetupDlg::slotSetFWVersion(const QString& sVersion, eDeviceType device)
+{
+    if (mainDlg != nullptr)
+        mainDlg->SetFWVersion(sVersion, device);
+}
+
+void T3SetupDlg::slotSetFWOption(unsigned char ceiling, unsigned char rear, unsigned char finger)
+{
+    if (mainDlg != nullptr)
+        mainDlg->SetFWOption(ceiling, rear, finger);
+}
+
+void T3SetupDlg::slotStartAlignmentDisplay()
+{
+    if (mainCtrl != nullptr)
+        startAlignmentDisplay(*mainCtrl, *alignmentDlg);
+}
+
+void T3SetupDlg::slotStartACalibration()
+{
+    // The choice in the window at this moment, not the one read at start.
+    if (endAlignmentDisplay())
+        mainCtrl->StartAutoCalibration(mainDlg->eCurResolution);
+}
+
+void T3SetupDlg::slotStartMCalibration()
+{
+    if (endAlignmentDisplay())
+        mainCtrl->StartManualCalibration();
+}
+
+void T3SetupDlg::slotSetCeiling(bool bcheck)
+{
+    if (CalibDlg* window = calibrationWindow())
+        window->ceiling = bcheck ? 1 : 0;
+}
+
+void T3SetupDlg::slotSetRear(bool bcheck)
+{
+    if (CalibDlg* window = calibrationWindow())
+        window->rear = bcheck ? 1 : 0;
+}
+
+void T3SetupDlg::slotSetFingerMode(bool bcheck)
+{
+    if (mainCtrl != nullptr)
+        mainCtrl->SetFingerMode(bcheck ? 1 : 0);
+}
+
+void T3SetupDlg::slotCamParamSend(int address, int value)
+{
+    if (mainCtrl != nullptr)
+        mainCtrl->CamParamSend(address, value);
+}
+
+void T3SetupDlg::slotStopAlignmentDisplay()
+{
+    if (mainCtrl != nullptr)
+        stopAlignmentDisplay(*mainCtrl, *alignmentDlg);
+}
+
+void T3SetupDlg::slotSetBin(int mode)
+{
+    if (mainCtrl != nullptr)
+        mainCtrl->SetSendFrameBin(mode);
+}
+
+void T3SetupDlg::slotCamParamSendWait(unsigned short gain, unsigned int exposure)
+{
+    if (mainCtrl != nullptr)
+        mainCtrl->CamParamSendWait(gain, exposure);
+}
+
+bool T3SetupDlg::endAlignmentDisplay()
+{
+    if (mainCtrl == nullptr)
+        return false;
+    endAlignmentDisplayForCalibration(*mainCtrl, *alignmentDlg);
+    return true;
+}
+
+CalibDlg* T3SetupDlg::calibrationWindow() const
+{
+    return mainCtrl != nullptr ? mainCtrl->calibDlg : nullptr;
+}

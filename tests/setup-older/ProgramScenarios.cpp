@@ -1,0 +1,273 @@
+// The cases a driven Orlim3Setup runs on itself (tests/setup/ProgramDriver.cpp), one gtest suite
+// per scenario, against the simulated older module whose camera and pen look at the leftmost
+// screen. The test that starts the program picks the scenario and the module's firmware, and
+// checks from outside what only shows once the program has ended.
+#include "T3SetupCtrl/link/LanguageData.h"
+#include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "setup-older/CalibDlg.h"
+#include "setup-older/MainDlg.h"
+#include "setup-older/control/T3MainCtrl.h"
+#include "setup/T3SetupDlgBase.h"
+#include "simulator/CameraModel.h"
+#include "tests/setup/ProgramWindows.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <opencv2/core.hpp>
+
+#include <cmath>
+
+using namespace programtest;
+using simulator::CameraModel;
+
+namespace {
+
+// The window enables within this time of being shown when the module is plugged in, in ms.
+constexpr int kEnabledAfterShowMs = 6000;
+// Longest calibration from the click to its end, in ms: exposures, transfers, the host's
+// recognition and fit or, for the manual marks, the simulated pen at about 0.8 s a mark.
+constexpr int kCalibrationMs = 120000;
+// Accuracy asked of the host's calibration over the middle of the screen, in window pixels.
+constexpr double kCalibrationTolerance = 2.0;
+// Frames the alignment view shows before its picture is looked at.
+constexpr int kLiveFrames = 5;
+
+template <class W> W* mainWidget(const char* name)
+{
+    return widget<W>("MainDlg", name);
+}
+
+T3MainCtrl* olderController()
+{
+    return controllerOf<T3MainCtrl>();
+}
+
+// The firmware the test gave the module (ORLIM3_SIMULATED_OLDER_FIRMWARE), as the window shows it.
+QString firmwareText()
+{
+    return qEnvironmentVariable("ORLIM3_SIMULATED_OLDER_FIRMWARE", "30.05");
+}
+
+// The window shows the module connected. The firmware label can come first, and until the first
+// connection state the controls keep their form's state, Auto enabled included: only once that
+// state is there does Auto follow the resolution choice.
+bool connectedShown()
+{
+    const bool resolutionChosen = mainWidget<QRadioButton>("radioResXGA")->isChecked()
+                                  || mainWidget<QRadioButton>("radioResWXGA")->isChecked()
+                                  || mainWidget<QRadioButton>("radioResFHD")->isChecked();
+    return mainWidget<QPushButton>("pushView")->isEnabled()
+           && mainWidget<QPushButton>("pushAutoCalib")->isEnabled() == resolutionChosen
+           && mainWidget<QLabel>("labelFWVersion")->text() == "Firmware Version : " + firmwareText();
+}
+
+// The older module's part of its state file (ORLIM3_SIMULATED_STATE).
+QJsonObject moduleState()
+{
+    QFile file(qEnvironmentVariable("ORLIM3_SIMULATED_STATE"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
+    return QJsonDocument::fromJson(file.readAll()).object().value("older").toObject();
+}
+
+CameraModel::Params paramsOf(const QJsonValue& value)
+{
+    CameraModel::Params params{};
+    const QJsonArray array = value.toArray();
+    for (int i = 0; i < static_cast<int>(params.size()) && i < array.size(); ++i)
+        params[static_cast<size_t>(i)] = array.at(i).toDouble();
+    return params;
+}
+
+// The parameters the host sent against the module's camera truth: worst distance in window pixels
+// over a grid of the middle 60 % of the screen.
+double storedCalibrationError()
+{
+    const QJsonObject state = moduleState();
+    const QJsonObject stored = state.value("storedByHost").toObject().value("calibration").toObject();
+    EXPECT_EQ(QSize(stored.value("windowWidth").toInt(), stored.value("windowHeight").toInt()),
+              leftmostScreen().size());
+    const CameraModel truth(paramsOf(state.value("groundTruth").toObject().value("camera")));
+    const CameraModel calibration(paramsOf(stored.value("parameters")));
+    const QSize size = leftmostScreen().size();
+    double worst = 0.0;
+    for (int i = 0; i <= 4; ++i) {
+        for (int j = 0; j <= 4; ++j) {
+            const cv::Point2d window(size.width() * (0.2 + 0.15 * i), size.height() * (0.2 + 0.15 * j));
+            cv::Point2d camera;
+            EXPECT_TRUE(truth.windowToCamera(window, &camera));
+            const cv::Point2d mapped = calibration.cameraToWindow(camera);
+            worst = std::max(worst, std::hypot(mapped.x - window.x, mapped.y - window.y));
+        }
+    }
+    std::printf("[ host fit ] stored calibration against the truth, middle of the screen: worst %.2f px\n", worst);
+    return worst;
+}
+
+// Runs one calibration as the user starts it to its end: the calibration window has come and
+// gone and the controller is idle, without a message box.
+void calibrate(const char* button)
+{
+    QWidget* calibration = window("CalibDlg");
+    bool shown = false;
+    click(mainWidget<QPushButton>(button));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            shown = shown || calibration->isVisible();
+            return shown && !calibration->isVisible() && olderController()->calibrationStep() == T3MainCtrl::kIdle;
+        },
+        kCalibrationMs))
+        << "step " << olderController()->calibrationStep();
+    EXPECT_EQ(shownBoxes(), QString()) << "a message box was shown";
+}
+
+}  // namespace
+
+// The program started with the simulated older module plugged in, on an X server of its own.
+
+TEST(OlderProgram, EnablesWithTheModulesFirmware)
+{
+    ASSERT_NE(simulatedModule(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs))
+        << mainWidget<QLabel>("labelFWVersion")->text() << " after " << msSinceMainWindowShown() << " ms";
+    for (const char* name : {"pushView", "pushManualCalib", "radioPen", "radioFinger", "checkCeiling", "checkRear",
+                             "comboLanguage", "groupResolution"})
+        EXPECT_TRUE(mainWidget<QWidget>(name)->isEnabled()) << name;
+    // Type 1 (firmware 40.) offers XGA; type 2 (30.) does not.
+    const bool typeOne = firmwareText().startsWith("40.");
+    EXPECT_EQ(mainWidget<QRadioButton>("radioResXGA")->isVisible(), typeOne);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !simulatedModule()->state().trackingRunning; }))
+        << "the program holds the module: its own tracking is off";
+
+    // No resolution was stored: Auto waits for one, Manual does not.
+    EXPECT_FALSE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
+    EXPECT_TRUE(mainWidget<QPushButton>("pushManualCalib")->isEnabled());
+    click(mainWidget<QRadioButton>("radioResWXGA"));
+    EXPECT_TRUE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
+}
+
+TEST(OlderProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
+{
+    click(mainWidget<QPushButton>("pushView"));
+    QWidget* view = window("AlignmentDlg");
+    ASSERT_TRUE(view != nullptr && view->isVisible());
+    LiveFrames<T3MainCtrl> frames(*olderController());
+    EXPECT_EQ(view->geometry(), leftmostScreen());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= kLiveFrames; }, 5000)) << frames.count() << " frames";
+    const cv::Mat shown = greyMat(widget<QLabel>("AlignmentDlg", "label")->pixmap().toImage());
+    const cv::Mat frame = greyMat(frames.last());
+    ASSERT_EQ(shown.size(), frame.size());
+    EXPECT_EQ(cv::countNonZero(shown != frame), 0) << "the view shows another picture than the last frame";
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(frame, mean, deviation);
+    EXPECT_GT(deviation[0], 20.0) << "the camera's frame is nearly uniform";
+    pressEsc(view);
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST(OlderProgram, ManualCalibratesWithThePen)
+{
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushManualCalib"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.manualCheck.has_value(); }));
+    EXPECT_EQ(simulatedModule()->state().older.manualCheck->result, 1);
+}
+
+TEST(OlderProgram, CloseEndsTheProgram)
+{
+    clickClose();
+    EXPECT_FALSE(mainWindow()->isVisible());
+}
+
+// Auto as the user starts it, with a resolution chosen first, on the module the test plugged in:
+// one that checks the marks' positions the host sent and calibrates itself, or one that leaves
+// the recognition and the fit to the host.
+TEST(OlderAuto, CalibratesWithTheChosenResolution)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    EXPECT_FALSE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled()) << "no resolution was stored";
+    click(mainWidget<QRadioButton>("radioResWXGA"));
+    ASSERT_TRUE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.resolution == RESOLUTION_WXGA; }));
+    if (olderController()->processACinFW()) {
+        const simulator::ModuleState state = simulatedModule()->state();
+        ASSERT_TRUE(state.older.autoCheck.has_value());
+        EXPECT_EQ(state.older.autoCheck->result, 1);
+        EXPECT_FALSE(state.older.parameters.has_value()) << "the host computes nothing in this case";
+    } else {
+        ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.parameters.has_value(); }));
+        EXPECT_LT(storedCalibrationError(), kCalibrationTolerance);
+    }
+    clickClose();
+}
+
+// The program holds the module and runs a manual calibration, which takes the simulated pen many
+// seconds; meanwhile the test starts a second program, which must be refused without touching the
+// module. The test creates the file ORLIM3_TEST_SECOND_ENDED once the second has ended. Reports
+// "calibrating=1" when the run has started, and "second-ended-during-calibration" (0 or 1).
+TEST(SecondStart, TheCalibrationGoesOnUndisturbed)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    const QString secondEnded = qEnvironmentVariable("ORLIM3_TEST_SECOND_ENDED");
+    bool endedDuringRun = false;
+    QWidget* calibration = window("CalibDlg");
+    click(mainWidget<QPushButton>("pushManualCalib"));
+    ASSERT_TRUE(calibration->isVisible());
+    reportToTest("calibrating", 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (olderController()->calibrationStep() == T3MainCtrl::kIdle)
+                return true;
+            endedDuringRun = endedDuringRun || QFile::exists(secondEnded);
+            return false;
+        },
+        kCalibrationMs));
+    reportToTest("second-ended-during-calibration", endedDuringRun ? 1 : 0);
+    EXPECT_FALSE(calibration->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.manualCheck.has_value(); }));
+    EXPECT_EQ(simulatedModule()->state().older.manualCheck->result, 1);
+    EXPECT_EQ(shownBoxes(), QString());
+    clickClose();
+}
+
+// The test stored WXGA and the language number 7 (English, id 6). The window starts with them; the
+// user chooses 1080p and starts Auto, which asks the module for that choice, not the stored one,
+// then cancels the calibration and closes the program, which stores the choice.
+TEST(Settings, StoredResolutionStartsTheWindowAndTheChoiceMadeThereIsUsedAndKept)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    auto* main = qobject_cast<MainDlg*>(mainWindow());
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->eCurResolution, RESOLUTION_WXGA);
+    EXPECT_TRUE(mainWidget<QRadioButton>("radioResWXGA")->isChecked());
+    EXPECT_EQ(qobject_cast<T3SetupDlgBase*>(window("T3SetupDlg"))->getLanguageData()->getLanguageId(), 6);
+    EXPECT_TRUE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
+
+    click(mainWidget<QRadioButton>("radioResFHD"));
+    click(mainWidget<QPushButton>("pushAutoCalib"));
+    QWidget* calibration = window("CalibDlg");
+    ASSERT_TRUE(calibration->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.resolution == RESOLUTION_FHD; }))
+        << simulatedModule()->state().older.resolution;
+    pressEsc(calibration);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !calibration->isVisible() && olderController()->calibrationStep() == T3MainCtrl::kIdle; }));
+    clickClose();
+}
+
+// The program in the language of its settings file, with the module plugged in, on an X server of
+// its own: the main window connected, with WXGA chosen.
+TEST(OlderScreenshots, MainWindowConnected)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    click(mainWidget<QRadioButton>("radioResWXGA"));
+    EXPECT_TRUE(mainWidget<QRadioButton>("radioResWXGA")->isChecked());
+    saveScreenshot(shownWindow(*mainWindow(), QImage()), "connected");
+    clickClose();
+}

@@ -1,0 +1,164 @@
+// Orlim3Setup whole, started as its own process on an X server of its own against the simulated
+// older module and driven as a user would (ProgramScenarios.cpp): from its start to its close;
+// Auto with a module that computes the calibration itself and with one that leaves it to the
+// host; a second start refused while the first program calibrates, without a single report of
+// its own to the module; and screenshots of the main window in English and Arabic, connected, for
+// a person to look at.
+#include "tests/control/XvfbDisplay.h"
+#include "tests/setup/SetupProcess.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#ifndef SCREENSHOT_DIR
+#error "SCREENSHOT_DIR must name the folder for screenshots"
+#endif
+#ifndef OLDER_SETUP_PROBE
+#error "OLDER_SETUP_PROBE must name the test build of Orlim3Setup"
+#endif
+
+using namespace setuptest;
+using calibtest::XvfbDisplay;
+
+namespace {
+
+const int kScreenWidth = 1280;
+const int kScreenHeight = 800;
+// Longest run of a driven program: start-up, the calibrations and the closing; generous for
+// sanitizer builds.
+const int kWholeProgramMs = 300000;
+// A refused start ends after the 2000 ms wait and its message box.
+const int kRefusedStartMs = 15000;
+
+QMap<QString, QString> olderProgramOn(const XvfbDisplay& display, const ProgramSandbox& sandbox, const char* firmware,
+                                      const char* scenario)
+{
+    return {{"QT_QPA_PLATFORM", "xcb"},
+            {"DISPLAY", QString::fromStdString(display.name())},
+            {"ORLIM3_SIMULATED_MODULE", "older"},
+            {"ORLIM3_SIMULATED_OLDER_FIRMWARE", firmware},
+            {"ORLIM3_SIMULATED_STATE", sandbox.path("state.json")},
+            {"ORLIM3_SIMULATED_LOG", sandbox.path("commands.log")},
+            {"ORLIM3_TEST_SCENARIO", scenario}};
+}
+
+void expectScenarioPassed(const ProgramSandbox& sandbox, SetupProcess& program, int ms, int minimumCases)
+{
+    EXPECT_EQ(program.exitCodeWithin(ms), 0) << program.output();
+    const QMap<QString, QString> report = readReport(sandbox.path("report.txt"));
+    EXPECT_GE(report.value("tests").toInt(), minimumCases) << program.output();
+    EXPECT_EQ(report.value("failed"), "0") << program.output();
+    EXPECT_EQ(report.value("closed-by-driver"), QString()) << "the scenario did not close the program";
+    for (const QString& line : program.output().split('\n')) {
+        if (line.contains("against the truth"))
+            std::printf("%s\n", qPrintable(line));
+    }
+}
+
+// The process ids in the simulated module's command log, one per line's first word.
+QSet<QString> loggingProcesses(const ProgramSandbox& sandbox)
+{
+    QSet<QString> pids;
+    for (const QString& line : readText(sandbox.path("commands.log")).split('\n', Qt::SkipEmptyParts))
+        pids.insert(line.section(' ', 0, 0));
+    return pids;
+}
+
+// The scenario's cases (at least that many) on a module with this firmware; the program ends with
+// 0, the module tracking again, and the settings file holds the WXGA the scenario chose.
+void expectProgramRuns(const char* firmware, const char* scenario, int cases)
+{
+    const XvfbDisplay display(kScreenWidth, kScreenHeight);
+    ASSERT_FALSE(display.name().empty());
+    const ProgramSandbox sandbox;
+    SetupProcess program(OLDER_SETUP_PROBE, sandbox, olderProgramOn(display, sandbox, firmware, scenario));
+    expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
+    const QJsonObject stored = readModuleState(sandbox.path("state.json"), "older").value("storedByHost").toObject();
+    EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
+    EXPECT_GT(stored.value("setupAlives").toInt(), 0) << "the keep-alive";
+    EXPECT_TRUE(sandbox.settings().contains("Resolution=2")) << sandbox.settings().toStdString();
+}
+
+}  // namespace
+
+// Firmware 30.05: device type 2, whose manual run takes 16 marks.
+TEST(OlderSetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
+{
+    expectProgramRuns("30.05", "OlderProgram.*", 4);
+}
+
+TEST(OlderSetupProgram, AutoWithAModuleThatCalibratesItself)
+{
+    expectProgramRuns("40.00", "OlderAuto.*", 1);
+}
+
+TEST(OlderSetupProgram, AutoWithAModuleThatLeavesTheCalibrationToTheHost)
+{
+    expectProgramRuns("30.07", "OlderAuto.*", 1);
+}
+
+TEST(OlderSetupProgram, ASecondStartIsRefusedWithoutTouchingTheModuleWhileTheFirstCalibrates)
+{
+    const XvfbDisplay display(kScreenWidth, kScreenHeight);
+    ASSERT_FALSE(display.name().empty());
+    const ProgramSandbox sandbox;
+    // Type 2 (30.05): the first program's manual run of 16 marks is long enough to start a second.
+    QMap<QString, QString> env = olderProgramOn(display, sandbox, "30.05", "SecondStart.*");
+    env.insert("ORLIM3_TEST_SECOND_ENDED", sandbox.path("second-ended"));
+    SetupProcess first(OLDER_SETUP_PROBE, sandbox, env);
+    QElapsedTimer waited;
+    waited.start();
+    while (readReport(sandbox.path("report.txt")).value("calibrating") != "1" && waited.elapsed() < kWholeProgramMs
+           && first.exitCodeWithin(50) == -1) {
+    }
+    ASSERT_EQ(readReport(sandbox.path("report.txt")).value("calibrating"), "1") << first.output();
+    ASSERT_EQ(loggingProcesses(sandbox).size(), 1);
+
+    // The second start shares the lock, the settings and the module's log, not the first's
+    // scenario or box log.
+    env.remove("ORLIM3_TEST_SCENARIO");
+    env.insert("ORLIM3_TEST_BOX_LOG", sandbox.path("second-boxes.txt"));
+    SetupProcess second(OLDER_SETUP_PROBE, sandbox, env);
+    EXPECT_EQ(second.exitCodeWithin(kRefusedStartMs), 1) << second.output();
+    EXPECT_EQ(readText(sandbox.path("second-boxes.txt")), "Orlim3\nOrlim3 is already run.\n");
+    QFile(sandbox.path("second-ended")).open(QIODevice::WriteOnly);
+
+    expectScenarioPassed(sandbox, first, kWholeProgramMs, 1);
+    EXPECT_EQ(readReport(sandbox.path("report.txt")).value("second-ended-during-calibration"), "1")
+        << "the calibration was over before the second start ended";
+    EXPECT_EQ(loggingProcesses(sandbox).size(), 1) << "the refused start wrote to the module";
+}
+
+TEST(OlderSetupProgram, MainWindowScreenshotsInEnglishAndArabicConnected)
+{
+    struct Shot {
+        const char* name;
+        const char* languageNumber;
+        std::unique_ptr<XvfbDisplay> display;
+        ProgramSandbox sandbox;
+        std::unique_ptr<SetupProcess> program;
+    };
+    std::vector<std::unique_ptr<Shot>> shots;
+    for (const auto& [name, number] : {std::pair{"older_english", "7"}, {"older_arabic", "1"}}) {
+        auto shot = std::make_unique<Shot>(
+            Shot{name, number, std::make_unique<XvfbDisplay>(kScreenWidth, kScreenHeight), {}, {}});
+        ASSERT_FALSE(shot->display->name().empty());
+        ASSERT_TRUE(shot->sandbox.writeSettings(QByteArray("[Configuration]\r\nLanguageID=") + number + "\r\n"));
+        QMap<QString, QString> env = olderProgramOn(*shot->display, shot->sandbox, "40.00", "OlderScreenshots.*");
+        env.insert("ORLIM3_TEST_SCREENSHOT_DIR", SCREENSHOT_DIR);
+        env.insert("ORLIM3_TEST_SCREENSHOT_NAME", name);
+        shot->program = std::make_unique<SetupProcess>(OLDER_SETUP_PROBE, shot->sandbox, env);
+        shots.push_back(std::move(shot));
+    }
+    for (const std::unique_ptr<Shot>& shot : shots) {
+        SCOPED_TRACE(shot->name);
+        expectScenarioPassed(shot->sandbox, *shot->program, kWholeProgramMs, 1);
+    }
+}
