@@ -1,11 +1,14 @@
 // The real SetupLauncher, run from a scratch folder that holds a copy of it and stand-ins for the
-// two setup programs, each of which records its name, working folder and arguments when it runs.
+// two setup programs, each of which records its name, working folder and arguments when it runs;
+// and beside the real Orlim3Setup, which it starts on the simulated older module.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,9 @@ const qint64 kPictureEndsAfterMinMs = 4000;
 const qint64 kPictureEndsAfterMaxMs = 9000;
 // How long a detached stand-in may take to write its record.
 const int kStandInRecordWaitMs = 5000;
+// How long the started Orlim3Setup may take to open the module: its 2000 ms start-up wait, then
+// the watch's first pass; generous for a loaded machine.
+const int kStartedProgramOpensMs = 15000;
 
 const char* const kStandInScript =
     "#!/bin/sh\n"
@@ -42,6 +48,7 @@ public:
     }
 
     QString launcherPath() const { return m_dir.filePath("SetupLauncher"); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
     QString realPath() const { return QDir(m_dir.path()).canonicalPath(); }
 
     // The records of the stand-ins that ran, one line each, once `lines` are there or the wait is over.
@@ -81,12 +88,14 @@ struct LauncherRun {
     QString debugOutput;
 };
 
-LauncherRun runLauncher(const LauncherFolder& folder, const char* simulatedModule, int waitMs)
+LauncherRun runLauncher(const LauncherFolder& folder, const char* simulatedModule, int waitMs,
+                        const QProcessEnvironment& extra = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ORLIM3_SIMULATED_MODULE", simulatedModule);
+    env.insert(extra);
     process.setProcessEnvironment(env);
     // Started from elsewhere: the launcher must find its siblings by its own folder.
     process.setWorkingDirectory(QDir::rootPath());
@@ -159,4 +168,48 @@ TEST(SetupLauncher, EndsNormallyWhenTheSetupProgramIsMissing)
     const LauncherRun run = runLauncher(folder, "newer", kEndsAtOnceMs);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
+}
+
+// The launcher starts the real Orlim3Setup, which takes the simulated older module (its own, as the
+// environment it inherits asks): the module's log shows the program's opening commands.
+TEST(SetupLauncher, StartsTheRealOrlim3SetupOnTheOlderModule)
+{
+    LauncherFolder folder(false);
+    ASSERT_TRUE(QFile::copy(ORLIM3_SETUP, folder.path("Orlim3Setup")));
+    QProcessEnvironment extra;
+    // The started program's lock, settings and module log stay in the scratch folder. Its runtime
+    // folder has the wrong permissions, so Qt warns at once: the line goes to the null device the
+    // launcher gives it, not to the launcher's stderr, a pipe of this test that closes when the
+    // launcher ends and would end the program at that line.
+    for (const char* name : {"tmp", "config", "runtime"})
+        ASSERT_TRUE(QDir(folder.path(".")).mkpath(name));
+    QFile::setPermissions(folder.path("runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    extra.insert("TMPDIR", folder.path("tmp"));
+    extra.insert("XDG_CONFIG_HOME", folder.path("config"));
+    extra.insert("XDG_RUNTIME_DIR", folder.path("runtime"));
+    extra.insert("ORLIM3_SIMULATED_LOG", folder.path("commands.log"));
+    const LauncherRun run = runLauncher(folder, "older", kEndsAtOnceMs, extra);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.debugOutput.contains(folder.realPath() + "/Orlim3Setup")) << run.debugOutput.toStdString();
+
+    // The 2000 ms start-up wait, then the watch opens the module: tracking off first.
+    QElapsedTimer waited;
+    waited.start();
+    QString stopLine;
+    while (stopLine.isEmpty() && waited.elapsed() < kStartedProgramOpensMs) {
+        QFile log(folder.path("commands.log"));
+        if (log.open(QIODevice::ReadOnly)) {
+            for (const QString& line : QString::fromLatin1(log.readAll()).split('\n'))
+                if (line.contains(" older ff00 0x1110") && !line.endsWith(" copy"))
+                    stopLine = line;
+        }
+        QThread::msleep(50);
+    }
+    ASSERT_FALSE(stopLine.isEmpty()) << "Orlim3Setup did not take the module";
+    // Detached from the launcher: the test ends it by the process id its module logged.
+    const qint64 pid = stopLine.section(' ', 0, 0).toLongLong();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
 }
