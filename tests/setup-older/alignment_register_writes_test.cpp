@@ -1,25 +1,22 @@
-// Orlim3Setup's alignment view wired to the real older module link, as the program wires them, on
-// the simulated older module: each brightness step reaches the module as its five camera register
-// writes, with the gain and exposure codes of the view's tables, at the end of the next live frame.
+// Orlim3Setup's alignment view wired to the real older controller as the owner wires them, on the
+// simulated older module: the controller's watch opens the module, the view opens over the live
+// view, and each brightness step reaches the module as its five camera register writes, with the
+// gain and exposure codes of the view's tables, at the end of the next live frame.
 #include "setup-older/AlignmentDlg.h"
-#include "setup-older/link/CamDevCtrl.h"
-#include "simulator/SimulatedBackend.h"
-#include "tests/link/SpinUntil.h"
+#include "setup/AlignmentDisplay.h"
+#include "tests/older-control/OlderControllerRig.h"
 
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
-using linktest::spinUntil;
-using simulator::ModuleGeneration;
+using oldertest::OlderControllerRig;
+using oldertest::spinUntil;
 using simulator::ReceivedCommand;
-using simulator::SimulatedBackend;
-using simulator::SimulatedModule;
 
 namespace {
 
@@ -27,58 +24,43 @@ class OlderAlignmentRegisters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        backend = std::make_shared<SimulatedBackend>();
-        module = std::make_shared<SimulatedModule>(ModuleGeneration::Older, "older-alignment");
-        backend->addModule(module);
-        t3hid::setBackend(backend);
-        link = std::make_unique<CamDevCtrl>();
-        ASSERT_TRUE(link->readDevHandle());
-        // The live view as the controller runs it: the receive task on the live interface.
-        link->DeleteThread();
-        link->SetThreadAVMode(true);
-        CamDevCtrl::stopSendFrame = 0;
-        link->CreateRecvPacketThread();
-        QObject::connect(&view, &AlignmentDlg::sigCamParamSendWait, link.get(), &CamDevCtrl::CamParamSendWait);
+        QObject::connect(&view, &AlignmentDlg::sigCamParamSendWait, &rig.controller(), &T3MainCtrl::CamParamSendWait);
+        // As the owner's constructor: the start-up step is queued before the module is opened.
+        view.initDlg(5);
+        // The watch opens the module; without it every write would be dropped by the closed link.
+        ASSERT_TRUE(rig.connect());
     }
-    void TearDown() override
-    {
-        CamDevCtrl::stopSendFrame = 1;
-        link.reset();
-        t3hid::setBackend(nullptr);
-    }
+    void TearDown() override { stopAlignmentDisplay(rig.controller(), view); }
 
-    // The register writes (first copies only) the module took since the last call, as
-    // "register=value" in hex, once the next live frame has ended.
-    std::vector<std::string> writesAfterNextFrame()
+    // The register writes (first copies only) the module took from the first-copy index `from`
+    // on, as "register=value" in hex, once `count` have come and nothing more followed.
+    std::vector<std::string> writesFrom(size_t from, size_t count)
     {
-        const size_t before = firstCopies().size();
-        link->request_sendframe();
-        EXPECT_TRUE(spinUntil([&] { return firstCopies().size() >= before + 5; }));
-        spinUntil([] { return false; }, 300);  // nothing more follows
+        EXPECT_TRUE(spinUntil([&] { return firstCopies().size() >= from + count; }));
+        spinUntil([] { return false; }, 300);  // the live view runs on: nothing more follows
         std::vector<std::string> writes;
         const std::vector<ReceivedCommand> all = firstCopies();
-        for (size_t i = before; i < all.size(); ++i) {
+        for (size_t i = from; i < all.size(); ++i) {
             const std::vector<unsigned char>& p = all[i].payload;
-            writes.push_back(p.size() < 3 ? "short" : QString::asprintf("%04X=%02X", p[0] | (p[1] << 8), p[2]).toStdString());
+            writes.push_back(p.size() < 3 ? "short"
+                                          : QString::asprintf("%04X=%02X", p[0] | (p[1] << 8), p[2]).toStdString());
         }
         return writes;
     }
-    std::vector<ReceivedCommand> firstCopies() const
+    std::vector<ReceivedCommand> firstCopies()
     {
         std::vector<ReceivedCommand> once;
-        for (const ReceivedCommand& c : module->receivedCommands(CMD_IIC_WR))
+        for (const ReceivedCommand& c : rig.module().receivedCommands(CMD_IIC_WR))
             if (!c.copy)
                 once.push_back(c);
         return once;
     }
 
-    std::shared_ptr<SimulatedBackend> backend;
-    std::shared_ptr<SimulatedModule> module;
-    std::unique_ptr<CamDevCtrl> link;
+    OlderControllerRig rig;
     AlignmentDlg view;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(OlderAlignmentRegisters, StepsZeroFiveAndNineReachTheModuleAsFiveRegisterWrites)
 {
@@ -87,23 +69,30 @@ TEST_F(OlderAlignmentRegisters, StepsZeroFiveAndNineReachTheModuleAsFiveRegister
         int step;
         std::vector<std::string> writes;
     } steps[] = {
-        {5, {"3508=03", "3509=B4", "3500=01", "3501=80", "3502=00"}},  // 948, 98304: the opening's step
+        {5, {"3508=03", "3509=B4", "3500=01", "3501=80", "3502=00"}},  // 948, 98304: the start-up step
         {0, {"3508=00", "3509=80", "3500=00", "3501=40", "3502=00"}},  // 128, 16384
         {9, {"3508=07", "3509=98", "3500=02", "3501=80", "3502=00"}},  // 1944, 163840
     };
-    view.imageDisplay(true);  // the first opening sends the start-up step 5
-    view.show();
+    // The owner opens the view: the live view first, so the start-up step goes out at the end of
+    // the first frame; the view's opening queues its step again for the next one.
+    ASSERT_TRUE(firstCopies().empty()) << "a register write before the first live frame";
+    startAlignmentDisplay(rig.controller(), view);
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        if (s.step != 5)
+        std::vector<std::string> expected = s.writes;
+        size_t before = 0;
+        if (s.step == 5) {
+            expected.insert(expected.end(), s.writes.begin(), s.writes.end());
+        } else {
+            before = firstCopies().size();
             view.initDlg(s.step);
-        EXPECT_EQ(writesAfterNextFrame(), s.writes);
-        const std::map<unsigned short, unsigned char> registers = module->state().registers;
+        }
+        EXPECT_EQ(writesFrom(before, expected.size()), expected);
+        const std::map<unsigned short, unsigned char> registers = rig.module().state().registers;
         for (const std::string& w : s.writes) {
             const unsigned short reg = static_cast<unsigned short>(std::stoul(w.substr(0, 4), nullptr, 16));
             ASSERT_EQ(registers.count(reg), 1u) << w;
             EXPECT_EQ(registers.at(reg), std::stoul(w.substr(5), nullptr, 16)) << w;
         }
     }
-    EXPECT_TRUE(firstCopies().size() == 15u) << "no write outside a step";
 }
