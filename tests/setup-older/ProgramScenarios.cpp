@@ -9,6 +9,7 @@
 #include "setup-older/control/T3MainCtrl.h"
 #include "setup/T3SetupDlgBase.h"
 #include "simulator/CameraModel.h"
+#include "tests/older-engine/OlderViews.h"
 #include "tests/setup/ProgramWindows.h"
 
 #include <QFile>
@@ -85,29 +86,31 @@ CameraModel::Params paramsOf(const QJsonValue& value)
     return params;
 }
 
-// The parameters the host sent against the module's camera truth: worst distance in window pixels
-// over a grid of the middle 60 % of the screen.
+// The parameters the host sent for the WXGA the scenario chose against the map the older method defines for the
+// module's camera truth (the same fit on the true centroids of the discs it found), worst over the discs' span in
+// window pixels; also held against the camera's own map, only for a gross error (the method's
+// fixed point offsets are made for the real module's lens).
 double storedCalibrationError()
 {
     const QJsonObject state = moduleState();
     const QJsonObject stored = state.value("storedByHost").toObject().value("calibration").toObject();
-    EXPECT_EQ(QSize(stored.value("windowWidth").toInt(), stored.value("windowHeight").toInt()),
-              leftmostScreen().size());
-    const CameraModel truth(paramsOf(state.value("groundTruth").toObject().value("camera")));
-    const CameraModel calibration(paramsOf(stored.value("parameters")));
     const QSize size = leftmostScreen().size();
-    double worst = 0.0;
-    for (int i = 0; i <= 4; ++i) {
-        for (int j = 0; j <= 4; ++j) {
-            const cv::Point2d window(size.width() * (0.2 + 0.15 * i), size.height() * (0.2 + 0.15 * j));
-            cv::Point2d camera;
-            EXPECT_TRUE(truth.windowToCamera(window, &camera));
-            const cv::Point2d mapped = calibration.cameraToWindow(camera);
-            worst = std::max(worst, std::hypot(mapped.x - window.x, mapped.y - window.y));
-        }
-    }
-    std::printf("[ host fit ] stored calibration against the truth, middle of the screen: worst %.2f px\n", worst);
-    return worst;
+    EXPECT_EQ(QSize(stored.value("windowWidth").toInt(), stored.value("windowHeight").toInt()), size);
+    const CameraModel truth(paramsOf(state.value("groundTruth").toObject().value("camera")));
+    const CameraModel::Params params = paramsOf(stored.value("parameters"));
+    CalibDlg* window = olderController()->calibDlg;
+    Point2D32f drawn[kMaxMarks];
+    const cv::Mat scene = older_views::drawOlderPattern(size.width(), size.height(), window->ceiling, drawn);
+    const MapError method =
+        older_views::methodError(params.data(), truth, RESOLUTION_WXGA, window->ceiling, window->rear, scene,
+                                 window->getCornersWPtr(), size.width(), size.height());
+    const MapError camera = older_views::cameraError(params.data(), truth, window->ceiling, window->rear,
+                                                     window->getCornersWPtr(), size.width(), size.height());
+    std::printf("[ host fit ] stored calibration, discs' span: against the method's map worst %.2f px, against the "
+                "camera's own map worst %.2f px\n",
+                method.spanWorst, camera.spanWorst);
+    EXPECT_LT(camera.spanWorst, 25.0);
+    return method.spanWorst;
 }
 
 // Runs one calibration as the user starts it to its end: the calibration window has come and

@@ -4,7 +4,10 @@
 // host; a second start refused while the first program calibrates, without a single report of
 // its own to the module; and screenshots of the main window in English and Arabic, connected, for
 // a person to look at.
+#include "T3SetupCtrl/link/T3Types.h"
+#include "simulator/CalibrationSettings.h"
 #include "tests/control/XvfbDisplay.h"
+#include "tests/older-engine/OlderViews.h"
 #include "tests/setup/SetupProcess.h"
 
 #include <QElapsedTimer>
@@ -71,14 +74,31 @@ QSet<QString> loggingProcesses(const ProgramSandbox& sandbox)
     return pids;
 }
 
+// A real older module's camera on a table before a WXGA projector that shows the whole screen:
+// its fixed lens, a little off the type's, and its pose against the reference view.
+QString tableCamera()
+{
+    const older_views::Pose pose{6, -4, 0.5, 1.01};
+    const simulator::CameraModel projector =
+        older_views::projectorView(RESOLUTION_WXGA, older_views::moduleLens(RESOLUTION_WXGA, 0.5), pose);
+    QStringList params;
+    const simulator::CameraModel table =
+        older_views::windowView(projector, RESOLUTION_WXGA, kScreenWidth, kScreenHeight);
+    for (double p : older_views::mountedView(table, kScreenWidth, kScreenHeight, 0, 0).params())
+        params << QString::number(p, 'g', 17);
+    return params.join(',');
+}
+
 // The scenario's cases (at least that many) on a module with this firmware; the program ends with
 // 0, the module tracking again, and the settings file holds the WXGA the scenario chose.
-void expectProgramRuns(const char* firmware, const char* scenario, int cases)
+void expectProgramRuns(const char* firmware, const char* scenario, int cases, const QMap<QString, QString>& extra = {})
 {
     const XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(display.name().empty());
     const ProgramSandbox sandbox;
-    SetupProcess program(OLDER_SETUP_PROBE, sandbox, olderProgramOn(display, sandbox, firmware, scenario));
+    QMap<QString, QString> env = olderProgramOn(display, sandbox, firmware, scenario);
+    env.insert(extra);
+    SetupProcess program(OLDER_SETUP_PROBE, sandbox, env);
     expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "older").value("storedByHost").toObject();
     EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
@@ -94,6 +114,12 @@ TEST(OlderSetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
     expectProgramRuns("30.05", "OlderProgram.*", 4);
 }
 
+// Firmware 40.00: device type 1, which offers XGA too and whose manual run takes 25 marks.
+TEST(OlderSetupProgram, RunsAgainstATypeOneModuleFromItsStartToItsClose)
+{
+    expectProgramRuns("40.00", "OlderProgram.*", 4);
+}
+
 TEST(OlderSetupProgram, AutoWithAModuleThatCalibratesItself)
 {
     expectProgramRuns("40.00", "OlderAuto.*", 1);
@@ -101,7 +127,7 @@ TEST(OlderSetupProgram, AutoWithAModuleThatCalibratesItself)
 
 TEST(OlderSetupProgram, AutoWithAModuleThatLeavesTheCalibrationToTheHost)
 {
-    expectProgramRuns("30.07", "OlderAuto.*", 1);
+    expectProgramRuns("30.07", "OlderAuto.*", 1, {{simulator::kCameraVariable, tableCamera()}});
 }
 
 TEST(OlderSetupProgram, ASecondStartIsRefusedWithoutTouchingTheModuleWhileTheFirstCalibrates)
