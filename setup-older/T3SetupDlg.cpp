@@ -1,5 +1,6 @@
 #include "setup-older/T3SetupDlg.h"
 
+#include "T3SetupCtrl/control/Teardown.h"
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "setup-older/AlignmentDlg.h"
 #include "setup-older/CalibDlg.h"
@@ -8,8 +9,6 @@
 #include "setup/AlignmentDisplay.h"
 #include "setup/ConfigIni.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 
 namespace {
 
@@ -57,20 +56,11 @@ T3SetupDlg::T3SetupDlg(QWidget* parent, bool)
 
 T3SetupDlg::~T3SetupDlg()
 {
-    if (mainCtrl != nullptr) {
-        if (mainCtrl->calibDlg != nullptr) {
-            mainCtrl->calibDlg->hide();
-            delete mainCtrl->calibDlg;
-            mainCtrl->calibDlg = nullptr;
-        }
-        disconnect(mainCtrl, nullptr, this, nullptr);
-        // Closing the module waits in nested event loops: connection states the watch queued
-        // before the disconnect are dropped rather than shown while the program ends.
-        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-        T3MainCtrl* controller = mainCtrl;
-        mainCtrl = nullptr;
-        delete controller;
-    }
+    if (mainCtrl != nullptr)
+        teardown::deleteWindow(this, mainCtrl->calibDlg);
+    // Closing the module waits in nested event loops: connection states the watch queued are
+    // dropped rather than shown while the program ends.
+    teardown::deleteSender(this, mainCtrl);
 
     if (languageData != nullptr) {
         SaveINIData(languageData->getLanguageId(), mainDlg->eCurResolution);
@@ -78,19 +68,8 @@ T3SetupDlg::~T3SetupDlg()
         languageData = nullptr;
     }
 
-    if (mainDlg != nullptr) {
-        disconnect(mainDlg, nullptr, this, nullptr);
-        mainDlg->hide();
-        delete mainDlg;
-        mainDlg = nullptr;
-    }
-
-    if (alignmentDlg != nullptr) {
-        disconnect(alignmentDlg, nullptr, this, nullptr);
-        alignmentDlg->hide();
-        delete alignmentDlg;
-        alignmentDlg = nullptr;
-    }
+    teardown::deleteWindow(this, mainDlg);
+    teardown::deleteWindow(this, alignmentDlg);
 }
 
 void T3SetupDlg::initialStart()

@@ -3,14 +3,13 @@
 #include "T3SetupCtrl/control/AlignmentDlg.h"
 #include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/control/T3MainCtrl.h"
+#include "T3SetupCtrl/control/Teardown.h"
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
 #include "setup/AlignmentDisplay.h"
 #include "setup/ConfigIni.h"
 #include "setup/MainDlg.h"
 
-#include <QCoreApplication>
-#include <QEvent>
 
 namespace {
 
@@ -58,20 +57,11 @@ T3SetupDlg::~T3SetupDlg()
 {
     OSXUtil::changeSetting(true);
 
-    if (mainCtrl != nullptr) {
-        if (mainCtrl->calibDlg != nullptr) {
-            mainCtrl->calibDlg->hide();
-            delete mainCtrl->calibDlg;
-            mainCtrl->calibDlg = nullptr;
-        }
-        disconnect(mainCtrl, nullptr, this, nullptr);
-        // Closing the module waits in nested event loops: connection states the watch queued
-        // before the disconnect are dropped rather than shown while the program ends.
-        QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
-        T3MainCtrl* controller = mainCtrl;
-        mainCtrl = nullptr;
-        delete controller;
-    }
+    if (mainCtrl != nullptr)
+        teardown::deleteWindow(this, mainCtrl->calibDlg);
+    // Closing the module waits in nested event loops: connection states the watch queued are
+    // dropped rather than shown while the program ends.
+    teardown::deleteSender(this, mainCtrl);
 
     if (languageData != nullptr) {
         SaveINIData(languageData->getLanguageId());
@@ -79,19 +69,8 @@ T3SetupDlg::~T3SetupDlg()
         languageData = nullptr;
     }
 
-    if (mainDlg != nullptr) {
-        disconnect(mainDlg, nullptr, this, nullptr);
-        mainDlg->hide();
-        delete mainDlg;
-        mainDlg = nullptr;
-    }
-
-    if (alignmentDlg != nullptr) {
-        disconnect(alignmentDlg, nullptr, this, nullptr);
-        alignmentDlg->hide();
-        delete alignmentDlg;
-        alignmentDlg = nullptr;
-    }
+    teardown::deleteWindow(this, mainDlg);
+    teardown::deleteWindow(this, alignmentDlg);
 }
 
 void T3SetupDlg::initialStart()

@@ -1,8 +1,8 @@
 #include "T3SetupCtrl/control/T3MainCtrl.h"
 
 #include "T3SetupCtrl/control/CalibDlg.h"
-#include "T3SetupCtrl/control/ControllerTeardown.h"
 #include "T3SetupCtrl/control/LiveFrameRelay.h"
+#include "T3SetupCtrl/control/Teardown.h"
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/T2Utils.h"
@@ -65,10 +65,10 @@ T3MainCtrl::~T3MainCtrl()
 
     DeleteThread();
 
-    controller_teardown::deleteTimer(this, &T3MainCtrl::OnTimer, timer);
-    controller_teardown::deleteLink(this, camDevCtrl);
+    teardown::deleteTimer(this, &T3MainCtrl::OnTimer, timer);
+    teardown::deleteSender(this, camDevCtrl);
     // The owner may have deleted the window already and nulled the pointer.
-    controller_teardown::deleteWindow(this, calibDlg);
+    teardown::deleteWindow(this, calibDlg);
 }
 
 bool T3MainCtrl::CreateCheckCamConnectThread()

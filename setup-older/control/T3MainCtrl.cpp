@@ -1,8 +1,8 @@
 #include "setup-older/control/T3MainCtrl.h"
 
-#include "T3SetupCtrl/control/ControllerTeardown.h"
 #include "T3SetupCtrl/control/GreyImageCopy.h"
 #include "T3SetupCtrl/control/LiveFrameRelay.h"
+#include "T3SetupCtrl/control/Teardown.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "setup-older/CalibDlg.h"
 #include "setup-older/link/CamDevCtrl.h"
@@ -52,10 +52,10 @@ T3MainCtrl::~T3MainCtrl()
     connectionWatch.requestStop();
     connectionWatch.waitForFinished();
 
-    controller_teardown::deleteTimer(this, &T3MainCtrl::OnTimer, timer);
-    controller_teardown::deleteLink(this, camDevCtrl);
+    teardown::deleteTimer(this, &T3MainCtrl::OnTimer, timer);
+    teardown::deleteSender(this, camDevCtrl);
     // The owner may have deleted the window already and nulled the pointer.
-    controller_teardown::deleteWindow(this, calibDlg);
+    teardown::deleteWindow(this, calibDlg);
 
     // Last: the nested event loops above still run the slots that write into them.
     acImage1.release();

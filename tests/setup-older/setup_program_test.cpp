@@ -84,7 +84,8 @@ QString tableCamera()
     QStringList params;
     const simulator::CameraModel table =
         older_views::windowView(projector, RESOLUTION_WXGA, kScreenWidth, kScreenHeight);
-    for (double p : older_views::mountedView(table, kScreenWidth, kScreenHeight, 0, 0).params())
+    const simulator::CameraModel mounted = older_views::mountedView(table, kScreenWidth, kScreenHeight, 0, 0);
+    for (double p : mounted.params())
         params << QString::number(p, 'g', 17);
     return params.join(',');
 }
