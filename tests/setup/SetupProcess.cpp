@@ -9,7 +9,21 @@
 
 namespace setuptest {
 
+namespace {
+
+// Under /dev/shm where there is one: a memory file system numbers its files one after another, so
+// the sandboxes' lock keys, made from the low bits of a file's inode, do not meet as they do on ext4.
+QString sandboxTemplate()
+{
+    const QFileInfo memory("/dev/shm");
+    const QString base = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    return base + "/orlim3-sandbox-XXXXXX";
+}
+
+}  // namespace
+
 ProgramSandbox::ProgramSandbox()
+    : m_root(sandboxTemplate())
 {
     QDir(m_root.path()).mkpath("tmp");
     QDir(m_root.path()).mkpath("config");
