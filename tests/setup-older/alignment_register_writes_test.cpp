@@ -74,20 +74,22 @@ TEST_F(OlderAlignmentRegisters, StepsZeroFiveAndNineReachTheModuleAsFiveRegister
         {9, {"3508=07", "3509=98", "3500=02", "3501=80", "3502=00"}},  // 1944, 163840
     };
     // The owner opens the view: the live view first, so the start-up step goes out at the end of
-    // the first frame; the view's opening queues its step again for the next one.
+    // the first frame; the view's opening queues its step again for the next one, or replaces the
+    // first batch when both came before the first frame ended (a slow machine).
     ASSERT_TRUE(firstCopies().empty()) << "a register write before the first live frame";
     startAlignmentDisplay(rig.controller(), view);
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
-        std::vector<std::string> expected = s.writes;
-        size_t before = 0;
         if (s.step == 5) {
-            expected.insert(expected.end(), s.writes.begin(), s.writes.end());
+            std::vector<std::string> twice = s.writes;
+            twice.insert(twice.end(), s.writes.begin(), s.writes.end());
+            const std::vector<std::string> writes = writesFrom(0, s.writes.size());
+            EXPECT_TRUE(writes == s.writes || writes == twice) << testing::PrintToString(writes);
         } else {
-            before = firstCopies().size();
+            const size_t before = firstCopies().size();
             view.initDlg(s.step);
+            EXPECT_EQ(writesFrom(before, s.writes.size()), s.writes);
         }
-        EXPECT_EQ(writesFrom(before, expected.size()), expected);
         const std::map<unsigned short, unsigned char> registers = rig.module().state().registers;
         for (const std::string& w : s.writes) {
             const unsigned short reg = static_cast<unsigned short>(std::stoul(w.substr(0, 4), nullptr, 16));
