@@ -23,7 +23,17 @@ namespace {
 // its copy window.
 constexpr double kMinCopyGapMs = 9.0;
 // Time from the last opening command to the end of the opening, which waits no more after it.
+// ThreadSanitizer slows the opening's own steps several times; the other builds check the bound.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OLDER_LINK_TEST_UNDER_TSAN 1
+#endif
+#endif
+#ifdef OLDER_LINK_TEST_UNDER_TSAN
+constexpr qint64 kMaxOpeningTailMs = 600;
+#else
 constexpr qint64 kMaxOpeningTailMs = 150;
+#endif
 
 // Every received report is followed by its copy: the same code and payload, marked as the copy,
 // 10 ms later.
