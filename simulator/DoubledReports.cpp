@@ -6,7 +6,7 @@ namespace simulator {
 
 bool DoubledReports::isCopy(const Report& report, Clock::time_point at)
 {
-    while (!m_waiting.empty() && at - m_waiting.front().at > kCopyWindow)
+    while (!m_waiting.empty() && at - m_waiting.front().at > m_window)
         m_waiting.pop_front();
     const auto original = std::find_if(m_waiting.begin(), m_waiting.end(),
                                        [&](const Waiting& waiting) { return waiting.report == report; });

@@ -286,6 +286,12 @@ void SimulatedModule::setReportPace(std::chrono::microseconds pace)
         queue.setPace(pace);
 }
 
+void SimulatedModule::setCopyWindow(std::chrono::milliseconds window)
+{
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    m_doubled.setWindow(window);
+}
+
 void SimulatedModule::pressPen(cv::Point2d point)
 {
     schedule(session(), std::chrono::milliseconds(0), [this, point] {

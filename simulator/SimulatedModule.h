@@ -131,6 +131,9 @@ public:
     void setLiveFaults(const ReportFaults& faults);
     // Time between two input reports handed to the host (both interfaces); zero: no pacing.
     void setReportPace(std::chrono::microseconds pace);
+    // The older module's copy window (DoubledReports::setWindow); shorter ones make it act on
+    // the copies of the host's reports too.
+    void setCopyWindow(std::chrono::milliseconds window);
     // The pen pressed on the screen at point (pixels of the leftmost screen). The newer module,
     // tracking with a calibration, reports it as a touch; acted on by the worker soon after.
     void pressPen(cv::Point2d point);

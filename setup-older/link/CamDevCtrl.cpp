@@ -104,7 +104,7 @@ void CamDevCtrl::send_ac_sendimg(int kind)
         m_capture.clear();
         fillFrameBufferLocked(0);
         m_capture.start(kind);
-        m_partEndsToSkip = 0;
+        m_lastPartSince = kNoPartSince;
     }
     const unsigned char payload[1] = {static_cast<unsigned char>(kind)};
     SendCommand(const_cast<unsigned char*>(payload), CMD_AC_SENDIMG, sizeof payload);
@@ -156,6 +156,7 @@ void CamDevCtrl::handleCapturePart(const unsigned char* report)
         if (m_capture.state() != CaptureRuns::State::Running || !m_capture.runPending())
             return;
         const std::int32_t sequence = readI32(report + kImageSequenceOffset);
+        m_lastPartSince = sequence;
         const tRun run = m_capture.currentRun();
         // Not the run asked for (a late copy, or reordered past the run's last report): neither
         // placed nor counted, so it is asked for again.
@@ -165,7 +166,6 @@ void CamDevCtrl::handleCapturePart(const unsigned char* report)
         m_capture.markReceived(sequence);
         if (sequence != run.last)
             return;
-        ++m_partEndsToSkip;
         step = closeRunLocked();
     }
     act(step);
@@ -176,13 +176,14 @@ void CamDevCtrl::handleCapturePartEnd()
     CaptureStep step;
     {
         QMutexLocker lock(&m_imageMutex);
-        if (m_partEndsToSkip > 0) {
-            --m_partEndsToSkip;  // the end of a run its last report has closed
-            return;
-        }
+        const int lastPart = m_lastPartSince;
+        m_lastPartSince = kNoPartSince;
         if (m_capture.state() != CaptureRuns::State::Running || !m_capture.runPending())
             return;
-        // The run's last report was lost: its end closes it, so the capture moves on.
+        const tRun& run = m_capture.currentRun();
+        if (lastPart != kNoPartSince && (lastPart < run.first || lastPart > run.last))
+            return;
+        // The current run's answer has ended without its last report: the capture moves on.
         step = closeRunLocked();
     }
     act(step);

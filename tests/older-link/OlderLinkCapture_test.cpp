@@ -1,7 +1,9 @@
 // The older link's image side against the simulated older module: the module's result images
-// fetched whole through lossy, doubled and reordered transfers with their re-requests, and the
-// module unplugged in the middle of a capture.
+// fetched whole through lossy, doubled and reordered transfers with their re-requests, also when
+// the module answers every request twice, and the module unplugged in the middle of a capture.
 #include "tests/older-link/OlderLinkHarness.h"
+
+#include "simulator/DoubledReports.h"
 
 #include <QElapsedTimer>
 
@@ -104,6 +106,21 @@ TEST_F(OlderLinkCapture, ResultImagesArriveWholeThroughFaultyTransfers)
             EXPECT_LE(last - first + 1, OlderProtocol::kMaxRunLength);
         }
     }
+}
+
+TEST_F(OlderLinkCapture, ARequestAnsweredTwiceStillGivesTheWholeImage)
+{
+    // Copies that come too late for the module to pair, as on a loaded machine: it acts on both,
+    // so the whole image and every re-requested run come twice, each with its end report. The
+    // second answer's end must not close the run asked for after it.
+    m_module->setCopyWindow(std::chrono::milliseconds(0));
+    m_module->setCaptureFaults(ReportFaults(10).dropFraction(0.30));
+    m_module->clearReceivedCommands();
+
+    EXPECT_TRUE(fetch(OlderProtocol::kImageKindPattern) == truth(OlderProtocol::kImageKindPattern));
+    EXPECT_TRUE(received(&LinkSignals::captureFailures).empty());
+    EXPECT_EQ(linktest::actedOn(m_module->receivedCommands(CMD_AC_SENDIMG)).size(), 2u);
+    EXPECT_FALSE(m_module->receivedCommands(CMD_AC_SENDIMG_PART).empty());
 }
 
 TEST_F(OlderLinkCapture, UnpluggingInTheMiddleOfACaptureNeitherHangsNorCrashes)
