@@ -18,10 +18,11 @@
 #include "simulator/CameraModel.h"
 #include "simulator/SimulatedBackend.h"
 #include "tests/engine/SyntheticPattern.h"
+#include "tests/support/CameraText.h"
 #include "tests/support/MarkPresses.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -43,6 +44,9 @@ using namespace ModuleProtocol;
 using controltest::ControllerRig;
 using controltest::MessageBoxRecorder;
 using controltest::spinUntil;
+using testsupport::cameraText;
+using testsupport::paramsOf;
+using testsupport::ScopedVariable;
 
 namespace {
 
@@ -112,43 +116,6 @@ CameraModel trueCamera(const Case& c)
     return table.mounted(c.ceiling != 0, c.rear != 0);
 }
 
-std::string parameterList(const CameraModel::Params& params)
-{
-    std::string text;
-    for (double p : params) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.17g", p);
-        text += (text.empty() ? "" : ",") + std::string(number);
-    }
-    return text;
-}
-
-CameraModel::Params paramsOf(const QJsonValue& value)
-{
-    CameraModel::Params params{};
-    const QJsonArray array = value.toArray();
-    for (int i = 0; i < static_cast<int>(params.size()) && i < array.size(); ++i)
-        params[static_cast<size_t>(i)] = array.at(i).toDouble();
-    return params;
-}
-
-// Sets an environment variable for the life of the object (unsets it with an empty value).
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name)
-    {
-        if (value.isEmpty())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedVariable() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
-
 // The desktop under the calibration window: a full-screen window that takes the touches the
 // module reports once it tracks again. GUI thread.
 class Desk : public QWidget {
@@ -203,7 +170,7 @@ public:
             eeprom = QFile::encodeName(file.fileName());
         }
         const ScopedVariable record(kEepromVariable, eeprom);
-        const ScopedVariable camera(kCameraVariable, QByteArray::fromStdString(parameterList(truth.params())));
+        const ScopedVariable camera(kCameraVariable, QByteArray::fromStdString(cameraText(truth.params())));
         const ScopedVariable state(kStateVariable, QFile::encodeName(statePath()));
         std::shared_ptr<SimulatedBackend> backend = backendForSelection("newer");
         m_rig = std::make_unique<ControllerRig>(backend, backend->modules().at(0));

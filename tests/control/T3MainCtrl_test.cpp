@@ -2,6 +2,7 @@
 // from the opening exchange (firmware, options, the previous point-offset record), the live relay,
 // and the calibration window it owns.
 #include "tests/control/ControllerRig.h"
+#include "tests/support/ScopedVariable.h"
 
 #include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/link/CamDevCtrl.h"
@@ -26,6 +27,7 @@ using namespace simulator;
 using namespace ModuleProtocol;
 using controltest::ControllerRig;
 using controltest::spinUntil;
+using testsupport::ScopedVariable;
 
 namespace {
 
@@ -55,20 +57,6 @@ struct StoredRecord {
     }
     static float pairX(int i) { return 0.25f + static_cast<float>(i); }
     static float pairY(int i) { return -1.5f - 2.0f * static_cast<float>(i); }
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name)
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
 };
 
 // A seeded random scene, so that every live report carries different bytes.

@@ -6,6 +6,8 @@
 #include "tests/control/MessageBoxRecorder.h"
 #include "tests/older-control/OlderControllerRig.h"
 #include "tests/older-engine/OlderViews.h"
+#include "tests/support/CameraText.h"
+#include "tests/support/ScopedVariable.h"
 
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
@@ -32,6 +34,8 @@ using controltest::MessageBoxRecorder;
 using older_views::Pose;
 using oldertest::OlderControllerRig;
 using oldertest::spinUntil;
+using testsupport::cameraText;
+using testsupport::ScopedVariable;
 
 namespace {
 
@@ -76,38 +80,13 @@ CameraModel trueCamera(const AutoCase& c)
     return older_views::mountedView(table, c.width, c.height, c.mounting.ceiling, c.mounting.rear);
 }
 
-std::string parameterList(const CameraModel::Params& params)
-{
-    std::string text;
-    for (double p : params) {
-        char number[32];
-        std::snprintf(number, sizeof number, "%.17g", p);
-        text += (text.empty() ? "" : ",") + std::string(number);
-    }
-    return text;
-}
-
-// Sets an environment variable for the life of the object.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QByteArray& value)
-        : m_name(name)
-    {
-        qputenv(name, value);
-    }
-    ~ScopedVariable() { qunsetenv(m_name); }
-
-private:
-    const char* m_name;
-};
-
 // The simulated older module as the environment sets it up, and the real controller on it.
 std::unique_ptr<OlderControllerRig> testerSetUp(const char* firmware, const CameraModel* truth)
 {
     const ScopedVariable version(kOlderFirmwareVariable, firmware);
     std::optional<ScopedVariable> camera;
     if (truth)
-        camera.emplace(kCameraVariable, QByteArray::fromStdString(parameterList(truth->params())));
+        camera.emplace(kCameraVariable, QByteArray::fromStdString(cameraText(truth->params())));
     std::shared_ptr<SimulatedBackend> backend = backendForSelection("older");
     return std::make_unique<OlderControllerRig>(backend, backend->modules().at(0));
 }

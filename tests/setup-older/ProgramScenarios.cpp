@@ -11,9 +11,9 @@
 #include "simulator/CameraModel.h"
 #include "tests/older-engine/OlderViews.h"
 #include "tests/setup/ProgramWindows.h"
+#include "tests/support/CameraText.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -27,6 +27,7 @@
 
 using namespace programtest;
 using simulator::CameraModel;
+using testsupport::paramsOf;
 
 namespace {
 
@@ -75,15 +76,6 @@ QJsonObject moduleState()
     QFile file(qEnvironmentVariable("ORLIM3_SIMULATED_STATE"));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName();
     return QJsonDocument::fromJson(file.readAll()).object().value("older").toObject();
-}
-
-CameraModel::Params paramsOf(const QJsonValue& value)
-{
-    CameraModel::Params params{};
-    const QJsonArray array = value.toArray();
-    for (int i = 0; i < static_cast<int>(params.size()) && i < array.size(); ++i)
-        params[static_cast<size_t>(i)] = array.at(i).toDouble();
-    return params;
 }
 
 // The parameters the host sent for the WXGA the scenario chose against the map the older method defines for the

@@ -9,6 +9,7 @@
 #include "tests/control/XvfbDisplay.h"
 #include "tests/older-engine/OlderViews.h"
 #include "tests/setup/SetupProcess.h"
+#include "tests/support/CameraText.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,13 +82,10 @@ QString tableCamera()
     const older_views::Pose pose{6, -4, 0.5, 1.01};
     const simulator::CameraModel projector =
         older_views::projectorView(RESOLUTION_WXGA, older_views::moduleLens(RESOLUTION_WXGA, 0.5), pose);
-    QStringList params;
     const simulator::CameraModel table =
         older_views::windowView(projector, RESOLUTION_WXGA, kScreenWidth, kScreenHeight);
     const simulator::CameraModel mounted = older_views::mountedView(table, kScreenWidth, kScreenHeight, 0, 0);
-    for (double p : mounted.params())
-        params << QString::number(p, 'g', 17);
-    return params.join(',');
+    return QString::fromStdString(testsupport::cameraText(mounted.params()));
 }
 
 // The scenario's cases (at least that many) on a module with this firmware; the program ends with

@@ -11,6 +11,7 @@
 #include "tests/engine/SyntheticPattern.h"
 #include "tests/setup/LanguageFileTexts.h"
 #include "tests/setup/ProgramWindows.h"
+#include "tests/support/CameraText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -18,7 +19,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -36,6 +36,7 @@
 
 using namespace programtest;
 using simulator::CameraModel;
+using testsupport::paramsOf;
 
 namespace {
 
@@ -162,15 +163,6 @@ int storedOffsetCount()
 {
     const simulator::ModuleState state = simulatedModule()->state();
     return state.calibration ? state.calibration->offsetCount : -1;
-}
-
-CameraModel::Params paramsOf(const QJsonValue& value)
-{
-    CameraModel::Params params{};
-    const QJsonArray array = value.toArray();
-    for (int i = 0; i < static_cast<int>(params.size()) && i < array.size(); ++i)
-        params[static_cast<size_t>(i)] = array.at(i).toDouble();
-    return params;
 }
 
 // What the module stored against its camera's truth, as its state file (ORLIM3_SIMULATED_STATE)

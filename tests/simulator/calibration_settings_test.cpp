@@ -4,9 +4,9 @@
 
 #include "simulator/ModuleStateJson.h"
 #include "simulator/SimulatedBackend.h"
+#include "tests/support/CameraText.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -15,26 +15,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 using namespace simulator;
+using testsupport::cameraText;
 
 namespace {
-
-// A model's parameters as a tester would paste them, each to the last digit.
-std::string cameraText(const CameraModel& model)
-{
-    std::string text;
-    char number[32];
-    for (double p : model.params()) {
-        std::snprintf(number, sizeof number, "%.17g", p);
-        text += (text.empty() ? "" : ",") + std::string(number);
-    }
-    return text;
-}
 
 struct Setting {
     const char* variable;
@@ -71,7 +59,7 @@ TEST(CalibrationSettings, DefaultsWithoutTheVariables)
 
 TEST(CalibrationSettings, TakesValuesInRangeAndWarnsOnceForEachOther)
 {
-    const std::string camera = cameraText(CameraModel::standard(1280, 800));
+    const std::string camera = cameraText(CameraModel::standard(1280, 800).params());
     const Setting cases[] = {
         {kCameraVariable, camera, true},
         {kCameraVariable, camera + ",1", false},                        // 14 numbers
@@ -128,7 +116,7 @@ TEST(CalibrationSettings, TheSimulatedBackendTakesTheCameraAndWritesTheStateFile
     const QString path = folder.filePath("state.json");
     // A pose of the tester's: the standard view of another screen, turned for a ceiling mount.
     const CameraModel pose = CameraModel::standard(1920, 1080).mounted(true, false);
-    setenv(kCameraVariable, cameraText(pose).c_str(), 1);
+    setenv(kCameraVariable, cameraText(pose.params()).c_str(), 1);
     setenv(kStateVariable, path.toLocal8Bit().constData(), 1);
     const std::shared_ptr<SimulatedBackend> backend = backendForSelection("both");
     unsetenv(kCameraVariable);
