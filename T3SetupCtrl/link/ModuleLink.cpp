@@ -449,7 +449,7 @@ void ModuleLink::requestMissedSeqRun()
         run = m_capture.currentRun();
         kind = m_capture.kind();
     }
-    // Sent without the lock: the older module's doubled write waits in an event loop.
+    // Sent without the lock: the older module's doubled write sleeps 10 ms between its copies.
     send_ac_sendimg_part(kind, run.first, run.last);
 }
 

@@ -63,8 +63,8 @@ protected:
     bool dispatchOwnReport(std::uint32_t code, const unsigned char* report) override;
 
 private:
-    // What a capture report leads to once the image lock is let go: the link's requests wait in
-    // event loops (every report is written twice), so none is sent under the lock.
+    // What a capture report leads to once the image lock is let go: each request is written
+    // twice, 10 ms apart, so none is sent under the lock.
     struct CaptureStep {
         enum What { Nothing, RequestRun, Complete, Fail } what = Nothing;
         tRun run;
