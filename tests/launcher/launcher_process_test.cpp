@@ -1,6 +1,8 @@
 // The real SetupLauncher, run from a scratch folder that holds a copy of it and stand-ins for the
 // two setup programs, each of which records its name, working folder and arguments when it runs;
 // and beside the real Orlim3Setup, which it starts on the simulated older module.
+#include "tests/setup/SetupProcess.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -8,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@ const int kStandInRecordWaitMs = 5000;
 // How long the started Orlim3Setup may take to open the module: its 2000 ms start-up wait, then
 // the watch's first pass; generous for a loaded machine.
 const int kStartedProgramOpensMs = 15000;
+// How long it may take to end once it is told to.
+const int kProgramEndsMs = 10000;
 
 const char* const kStandInScript =
     "#!/bin/sh\n"
@@ -35,9 +40,10 @@ class LauncherFolder {
 public:
     // A scratch folder with a copy of the launcher (a copy: Qt finds the program's folder through
     // the resolved executable, so a symlink would point back to the build folder). Its name holds
-    // a space, which a command line split on blanks would break.
+    // a space, which a command line split on blanks would break. It lies where the setup
+    // programs' sandboxes do, as the real Orlim3Setup takes its lock in it.
     explicit LauncherFolder(bool withStandIns)
-        : m_dir(QDir::tempPath() + "/launcher test-XXXXXX")
+        : m_dir(setuptest::scratchBase() + "/launcher test-XXXXXX")
     {
         EXPECT_TRUE(m_dir.isValid());
         EXPECT_TRUE(QFile::copy(SETUP_LAUNCHER, launcherPath()));
@@ -113,6 +119,22 @@ LauncherRun runLauncher(const LauncherFolder& folder, const char* simulatedModul
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     run.debugOutput = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// Whether process pid has ended (gone, or a zombie that nobody reaps) within ms.
+bool ended(pid_t pid, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (::kill(pid, 0) != 0 && errno == ESRCH)
+            return true;
+        QFile status(QString("/proc/%1/stat").arg(pid));
+        if (status.open(QIODevice::ReadOnly) && status.readAll().contains(") Z "))
+            return true;
+        QThread::msleep(20);
+    } while (waited.elapsed() < ms);
+    return false;
 }
 
 struct ModuleCase {
@@ -211,5 +233,10 @@ TEST(SetupLauncher, StartsTheRealOrlim3SetupOnTheOlderModule)
     // Detached from the launcher: the test ends it by the process id its module logged.
     const qint64 pid = stopLine.section(' ', 0, 0).toLongLong();
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGTERM), 0);
+    EXPECT_TRUE(ended(static_cast<pid_t>(pid), kProgramEndsMs));
+    // Ended by the signal, it left its lock segment with nobody attached. Taking the lock clears
+    // that segment, as a starting program does, and letting it go removes it, so that a later
+    // start whose key file meets the same key finds none.
+    const setuptest::LockHolder clearing(folder.path("tmp"));
 }

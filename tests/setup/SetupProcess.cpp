@@ -9,21 +9,14 @@
 
 namespace setuptest {
 
-namespace {
-
-// Under /dev/shm where there is one: a memory file system numbers its files one after another, so
-// the sandboxes' lock keys, made from the low bits of a file's inode, do not meet as they do on ext4.
-QString sandboxTemplate()
+QString scratchBase()
 {
     const QFileInfo memory("/dev/shm");
-    const QString base = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
-    return base + "/orlim3-sandbox-XXXXXX";
+    return memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
 }
 
-}  // namespace
-
 ProgramSandbox::ProgramSandbox()
-    : m_root(sandboxTemplate())
+    : m_root(scratchBase() + "/orlim3-sandbox-XXXXXX")
 {
     QDir(m_root.path()).mkpath("tmp");
     QDir(m_root.path()).mkpath("config");
@@ -45,11 +38,11 @@ QByteArray ProgramSandbox::settings() const
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-LockHolder::LockHolder(const ProgramSandbox& sandbox)
+LockHolder::LockHolder(const QString& tempFolder)
 {
     // The segment's name is made from the temp folder when the key is set.
     const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", sandbox.tempFolder().toLocal8Bit());
+    qputenv("TMPDIR", tempFolder.toLocal8Bit());
     m_memory.setKey(kInstanceLockKey);
     if (tmp.isNull())
         qunsetenv("TMPDIR");
@@ -78,6 +71,7 @@ SetupProcess::SetupProcess(const QString& program, const ProgramSandbox& sandbox
     for (auto it = env.begin(); it != env.end(); ++it)
         environment.insert(it.key(), it.value());
     m_process.setProcessEnvironment(environment);
+    m_tempFolder = environment.value("TMPDIR");
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(program, {});
     m_process.waitForStarted();
@@ -85,7 +79,13 @@ SetupProcess::SetupProcess(const QString& program, const ProgramSandbox& sandbox
 
 SetupProcess::~SetupProcess()
 {
+    if (m_process.state() == QProcess::NotRunning)
+        return;
     kill();
+    // Killed, the program left its lock segment with nobody attached. Taking the lock clears it and
+    // letting it go removes it, so that no later start meets it under a key made from a reused
+    // inode; a program still running in the sandbox keeps its own.
+    const LockHolder clearing(m_tempFolder);
 }
 
 int SetupProcess::exitCodeWithin(int ms)

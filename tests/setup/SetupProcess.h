@@ -16,6 +16,12 @@
 
 namespace setuptest {
 
+// Where the folders of started programs are made: /dev/shm where there is one, else the temp
+// folder. A memory file system numbers its files one after another, so the programs' lock keys,
+// made from the low bits of a file's inode, do not meet, as they do on ext4, which also hands a
+// freed inode out again.
+QString scratchBase();
+
 // The folders one or more programs of a test share. The programs started in one sandbox share
 // the lock and the settings file, as programs of one user on one machine do.
 class ProgramSandbox {
@@ -40,7 +46,12 @@ private:
 // The single-instance lock of the programs of a sandbox, held as a running setup program holds it.
 class LockHolder {
 public:
-    explicit LockHolder(const ProgramSandbox& sandbox);
+    explicit LockHolder(const ProgramSandbox& sandbox)
+        : LockHolder(sandbox.tempFolder())
+    {
+    }
+    // The lock of the programs whose temp folder (TMPDIR) this is.
+    explicit LockHolder(const QString& tempFolder);
     bool held() const { return m_memory.isAttached(); }
 
 private:
@@ -56,18 +67,21 @@ public:
     SetupProcess(const ProgramSandbox& sandbox, const QMap<QString, QString>& env = {});
     // The test build at program (Orlim3Setup's).
     SetupProcess(const QString& program, const ProgramSandbox& sandbox, const QMap<QString, QString>& env = {});
+    // Kills the program if it still runs, and then clears the lock segment it left.
     ~SetupProcess();
     SetupProcess(const SetupProcess&) = delete;
     SetupProcess& operator=(const SetupProcess&) = delete;
 
     // Exit code once it ended within the time, -1 while it still runs, -2 after a crash.
     int exitCodeWithin(int ms);
+    // SIGKILL, as a crash: its lock segment stays for the next start to clear.
     void kill();
     // What the process wrote to stdout and stderr so far.
     QString output();
 
 private:
     QProcess m_process;
+    QString m_tempFolder;  // its TMPDIR, where its lock's key file lies
     QByteArray m_output;
 };
 
