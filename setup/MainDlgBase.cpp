@@ -29,6 +29,9 @@ const char* const kSoftwarePrefix = "Software Version : ";
 // Height of every line of the text boxes, in pixels: fixed, so that every language's lines have
 // the same rhythm whatever font the fallback brings.
 const int kTextBoxLineHeight = 20;
+// Invisible; a plain label reads in the direction of its text's first strong character, and
+// this is one of right to left.
+const QChar kRightToLeftMark(0x200F);
 }  // namespace
 
 MainDlgBase::MainDlgBase(QWidget* parent, const MAIN_DLG_PARAMS* params)
@@ -61,12 +64,15 @@ void MainDlgBase::SetSWVersion(const QString& version)
     m_widgets.labelSWVersion->setText(QLatin1String(kSoftwarePrefix) + version);
 }
 
-void MainDlgBase::setTextBoxLineheight(QTextCursor cursor, const QString& text)
+void MainDlgBase::setTextBoxLineheight(QTextCursor cursor, const QString& text, Qt::LayoutDirection direction)
 {
     cursor.movePosition(QTextCursor::Start);
     QTextBlockFormat format = cursor.blockFormat();
     format.setLineHeight(kTextBoxLineHeight, QTextBlockFormat::FixedHeight);
     format.setAlignment(Qt::AlignJustify);
+    // Set both ways: Qt would otherwise take each paragraph's direction from its first strong
+    // character, and several right-to-left lines begin with the Latin product name.
+    format.setLayoutDirection(direction);
     cursor.setBlockFormat(format);
     // The paragraphs that the line breaks open take the current block's format.
     cursor.insertText(text);
@@ -126,7 +132,8 @@ void MainDlgBase::applySharedTexts()
     m_widgets.groupAdjust->setTitle(configText(26));
     m_widgets.pushView->setText(trayText(2));
     m_widgets.groupCalib->setTitle(configText(27));
-    m_widgets.labelInfo3->setText(messageText(11));
+    const QString methods = messageText(11);
+    m_widgets.labelInfo3->setText(pLangData->reverseLanguage() ? kRightToLeftMark + methods : methods);
     m_widgets.pushAutoCalib->setText(configText(16));
     m_widgets.pushManualCalib->setText(configText(15));
     m_widgets.pushClose->setText(trayText(11));
@@ -146,17 +153,23 @@ void MainDlgBase::fillLanguageList(const QString& placeholder, int languageCount
 
 void MainDlgBase::writeTextBoxes(bool withTuningLine)
 {
-    setTextBoxLineheight(m_widgets.textEditInfo1->textCursor(), messageText(9) + '\n' + messageText(10));
+    const Qt::LayoutDirection direction = languageDirection();
+    setTextBoxLineheight(m_widgets.textEditInfo1->textCursor(), messageText(9) + '\n' + messageText(10), direction);
     QString calibration = messageText(13) + '\n';
     if (withTuningLine)
         calibration += messageText(21) + '\n';
     calibration += messageText(12);
-    setTextBoxLineheight(m_widgets.textEditInfo3->textCursor(), calibration);
+    setTextBoxLineheight(m_widgets.textEditInfo3->textCursor(), calibration, direction);
+}
+
+Qt::LayoutDirection MainDlgBase::languageDirection() const
+{
+    return pLangData->reverseLanguage() ? Qt::RightToLeft : Qt::LeftToRight;
 }
 
 void MainDlgBase::setGroupBoxDirection(QGroupBox* programGroup)
 {
-    const Qt::LayoutDirection direction = pLangData->reverseLanguage() ? Qt::RightToLeft : Qt::LeftToRight;
+    const Qt::LayoutDirection direction = languageDirection();
     for (QGroupBox* group : {m_widgets.groupMode, m_widgets.groupBasic, m_widgets.groupLanguage, m_widgets.groupAdjust,
                              m_widgets.groupCalib, programGroup})
         group->setLayoutDirection(direction);

@@ -68,8 +68,9 @@ public:
     void SetFWVersion(const QString& version);
     void SetSWVersion(const QString& version);
 
-    // Writes text at the start of the cursor's document with 20-pixel lines, justified.
-    static void setTextBoxLineheight(QTextCursor cursor, const QString& text);
+    // Writes text at the start of the cursor's document with 20-pixel lines, justified, each
+    // paragraph running in direction.
+    static void setTextBoxLineheight(QTextCursor cursor, const QString& text, Qt::LayoutDirection direction);
 
 signals:
     void sigStartAlignmentDisplay();
@@ -108,11 +109,13 @@ protected:
     void clearSharedTexts();  // both text boxes and the language list
     QList<QWidget*> childWidgetsAndGroupContents() const;
     void applyDialogFont(const QList<QWidget*>& widgets);
+    // The calibration-methods line reads in the language's direction.
     void applySharedTexts();
     // The placeholder entry, then the native names of language ids 0 to languageCount - 1; selects
     // the current language and names it in labelUseL.
     void fillLanguageList(const QString& placeholder, int languageCount);
-    // textEditInfo1: M9, M10; textEditInfo3: M13, the tuning line M21 when asked, M12.
+    // textEditInfo1: M9, M10; textEditInfo3: M13, the tuning line M21 when asked, M12; every
+    // paragraph in the language's direction.
     void writeTextBoxes(bool withTuningLine);
     // The five shared group boxes and the program's own one turn right-to-left for Arabic,
     // Persian and Hebrew, else left-to-right.
@@ -145,5 +148,8 @@ private slots:
     void on_comboLanguage_highlighted(int index);
 
 private:
+    // Right to left for Arabic, Persian and Hebrew.
+    Qt::LayoutDirection languageDirection() const;
+
     MainDlgWidgets m_widgets{};
 };

@@ -438,6 +438,28 @@ TEST_F(OlderMainDlgTest, ArabicAndPersianTurnTheSixGroupBoxesAndBack)
     EXPECT_TRUE(events.isEmpty()) << "the language list signals nothing to the owner";
 }
 
+// In every language, before the module is known and connected to a type-1 module with all three
+// resolutions, every text fits its widget and the text boxes run in the language's direction.
+TEST_F(OlderMainDlgTest, EveryLanguagesTextsFitTheirWidgetsAndRunInItsDirection)
+{
+    const QStringList codes = LanguageFileChecker::orlim3Files().codes;
+    ASSERT_EQ(codes.size(), kSwedish);
+    for (int id = 0; id < kSwedish; ++id) {
+        SCOPED_TRACE(codes[id]);
+        const bool rightToLeft = id + 1 == kArabic || id + 1 == kPersian;
+        startWindow(RESOLUTION_NONE);
+        widget<QComboBox>("comboLanguage")->setCurrentIndex(id + 1);
+        ASSERT_EQ(languages.getLanguageId(), id);
+        for (bool connected : {false, true}) {
+            SCOPED_TRACE(connected ? "connected" : "not connected");
+            if (connected)
+                connectModule(DEVICE_TYPE_1);
+            expectTextsFit(*window);
+            expectTextBoxesRunIn(*window, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+    }
+}
+
 // Every text on screen against the language file's own bytes, in English and in Japanese.
 TEST_F(OlderMainDlgTest, EveryVisibleTextIsTheLanguageFilesText)
 {

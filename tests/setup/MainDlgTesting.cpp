@@ -7,7 +7,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextLayout>
 
 namespace maindlgtest {
 
@@ -97,6 +103,87 @@ void expectShownTexts(const QWidget& window, const QHash<QString, QString>& expe
         ++checked;
     }
     EXPECT_EQ(checked, expected.size());
+}
+
+namespace {
+
+// The one line of text a widget shows, with the room it needs for it and the room it has; an
+// empty text for widgets that show none.
+struct ShownLine {
+    QString text;
+    QSize needed;
+    QSize room;
+};
+
+ShownLine shownLine(const QWidget& w)
+{
+    if (auto* label = qobject_cast<const QLabel*>(&w))
+        return {label->text(), label->sizeHint(), label->size()};
+    if (auto* button = qobject_cast<const QAbstractButton*>(&w)) {
+        // Buttons ask for margins beyond the text; in height only the text must fit.
+        const QSize text = button->fontMetrics().boundingRect(button->text()).size();
+        return {button->text(), {button->sizeHint().width(), text.height()}, button->size()};
+    }
+    if (auto* group = qobject_cast<const QGroupBox*>(&w))
+        return {group->title(), {group->minimumSizeHint().width(), 0}, group->size()};
+    if (auto* list = qobject_cast<const QComboBox*>(&w)) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = list->isEditable();
+        option.currentText = list->currentText();
+        const QRect field =
+            list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        return {list->currentText(), list->fontMetrics().boundingRect(list->currentText()).size(), field.size()};
+    }
+    return {};
+}
+
+}  // namespace
+
+void expectTextsFit(const QWidget& window)
+{
+    for (const QTextEdit* box : window.findChildren<QTextEdit*>()) {
+        if (!box->isVisible())
+            continue;
+        SCOPED_TRACE(box->objectName());
+        const QTextDocument* document = box->document();
+        EXPECT_LE(document->size().height(), box->viewport()->height()) << box->toPlainText();
+        EXPECT_LE(document->idealWidth(), box->viewport()->width()) << box->toPlainText();
+        EXPECT_FALSE(box->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(box->horizontalScrollBar()->isVisible());
+    }
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->parentWidget()->inherits("QComboBox") || w->objectName().startsWith("qt_"))
+            continue;
+        const ShownLine line = shownLine(*w);
+        if (line.text.isEmpty())
+            continue;
+        EXPECT_LE(line.needed.width(), line.room.width()) << w->objectName() << ": " << line.text;
+        EXPECT_LE(line.needed.height(), line.room.height()) << w->objectName() << ": " << line.text;
+    }
+}
+
+void expectTextBoxesRunIn(const QWidget& window, Qt::LayoutDirection direction)
+{
+    const bool rightToLeft = direction == Qt::RightToLeft;
+    for (const QTextEdit* box : window.findChildren<QTextEdit*>()) {
+        SCOPED_TRACE(box->objectName());
+        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
+            EXPECT_EQ(block.textDirection(), direction) << block.text();
+            const QTextLayout* layout = block.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF ink = line.naturalTextRect();
+                EXPECT_NEAR(rightToLeft ? ink.right() : ink.left(), rightToLeft ? line.x() + line.width() : line.x(),
+                            1.0)
+                    << block.text() << ", line " << i;
+            }
+        }
+    }
+    // A label lays its plain text out in the direction of the text's first strong character.
+    const QLabel* methods = window.findChild<QLabel*>(QStringLiteral("labelInfo3"));
+    ASSERT_NE(methods, nullptr);
+    EXPECT_EQ(methods->text().isRightToLeft(), rightToLeft) << methods->text();
 }
 
 QImage shownWindow(const QWidget& window)

@@ -65,6 +65,13 @@ void click(QWidget* target);
 // Every visible label, button and group box of the window is in expected (by object name) with
 // its text, and every entry of expected is such a widget.
 void expectShownTexts(const QWidget& window, const QHash<QString, QString>& expected);
+// Every shown text of the window fits its widget whole: each visible text box holds its document
+// without a scroll bar, and each visible label, button, check box, radio button, group title and
+// list holds its text on its one line. The window must be shown.
+void expectTextsFit(const QWidget& window);
+// The text boxes and the calibration-methods line read in direction: each paragraph runs that
+// way and each of its lines starts at that side of its box.
+void expectTextBoxesRunIn(const QWidget& window, Qt::LayoutDirection direction);
 
 // The window as the X server shows it (RGB32), grabbed until the program's banner is on screen or
 // 3 s have passed; checks the window's size and the banner.

@@ -247,6 +247,29 @@ TEST_F(MainDlgTest, RightToLeftLanguagesTurnTheSixGroupBoxesAndBack)
     EXPECT_TRUE(events.isEmpty()) << "the language list signals nothing to the owner";
 }
 
+// In every language, before the module is known (the lens list's placeholder) and with lens 3
+// (the tuning line in the calibration box), every text fits its widget and the text boxes run in
+// the language's direction.
+TEST_F(MainDlgTest, EveryLanguagesTextsFitTheirWidgetsAndRunInItsDirection)
+{
+    const QStringList codes = LanguageFileChecker::orlim3eFiles().codes;
+    ASSERT_EQ(codes.size(), LANG_COUNT);
+    for (int id = 0; id < LANG_COUNT; ++id) {
+        SCOPED_TRACE(codes[id]);
+        const bool rightToLeft = id + 1 == kArabic || id + 1 == kPersian || id + 1 == kHebrew;
+        startWindow();
+        widget<QComboBox>("comboLanguage")->setCurrentIndex(id + 1);
+        ASSERT_EQ(languages.getLanguageId(), id);
+        for (bool connected : {false, true}) {
+            SCOPED_TRACE(connected ? "connected" : "not connected");
+            if (connected)
+                connectModule(3);
+            expectTextsFit(*window);
+            expectTextBoxesRunIn(*window, rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+        }
+    }
+}
+
 // Every text on screen against the language file's own bytes, in English and in Japanese.
 TEST_F(MainDlgTest, EveryVisibleTextIsTheLanguageFilesText)
 {
