@@ -16,9 +16,12 @@ namespace calibtest {
 // Saved language numbers (id + 1) of the languages the tests show.
 inline constexpr int kArabic = LANG_ARA + 1;
 inline constexpr int kEnglish = LANG_ENU + 1;
-inline constexpr int kGerman = LANG_DEU + 1;
-inline constexpr int kHebrew = LANG_HEB + 1;
-inline constexpr int kPersian = LANG_FAR + 1;
+
+// Arabic, Persian and Hebrew run right to left.
+inline bool isRightToLeft(int id)
+{
+    return id == LANG_ARA || id == LANG_FAR || id == LANG_HEB;
+}
 
 // Orlim3eSetup's window with its synchronisation state in view.
 class ProbedCalibDlg : public CalibDlg {

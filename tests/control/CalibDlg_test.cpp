@@ -205,15 +205,14 @@ TEST_F(CalibDlgTest, TheSimulatedCameraSeesThePattern)
     EXPECT_EQ(cv::countNonZero(scene != window), 0);
 }
 
-TEST_F(CalibDlgTest, ManualMarkScreenShowsTheBackgroundAndTheThreeTextsCentredByLanguage)
+// In every language: the background, and the three texts whole inside their box, centred, in
+// the language's direction.
+TEST_F(CalibDlgTest, ManualMarkScreenShowsTheBackgroundAndTheThreeTextsWholeCentredByLanguage)
 {
-    const struct {
-        int language;
-        bool rightToLeft;
-    } cases[] = {{kEnglish, false}, {kGerman, false}, {kArabic, true}, {kPersian, true}, {kHebrew, true}};
-    for (const auto& c : cases) {
-        language.loadLanguageData(c.language);
-        SCOPED_TRACE(testing::Message() << "language " << c.language);
+    for (int id = 0; id < LANG_COUNT; ++id) {
+        const bool rightToLeft = isRightToLeft(id);
+        language.loadLanguageData(id + 1);
+        SCOPED_TRACE(testing::Message() << "language " << id + 1);
         CalibDlg dlg(nullptr, &language);
         showManual(dlg);
         const QImage painted = paintedWindow(dlg);
@@ -236,39 +235,29 @@ TEST_F(CalibDlgTest, ManualMarkScreenShowsTheBackgroundAndTheThreeTextsCentredBy
         }
         EXPECT_EQ(differ, 0);
 
-        // The text: three lines of ink with empty lines between them, centred in the text box.
-        std::vector<bool> inkRow(static_cast<size_t>(h), false);
-        int left = w, right = -1, top = h, bottom = -1;
-        for (int y = textBand.top(); y <= textBand.bottom(); ++y) {
-            for (int x = 0; x < w; ++x) {
-                if (qGray(painted.pixel(x, y)) > 128) {
-                    inkRow[static_cast<size_t>(y)] = true;
-                    left = std::min(left, x);
-                    right = std::max(right, x);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y);
-                }
-            }
-        }
-        int lines = 0;
-        for (int y = textBand.top(); y <= textBand.bottom(); ++y)
-            lines += inkRow[static_cast<size_t>(y)] && !inkRow[static_cast<size_t>(y - 1)];
-        EXPECT_EQ(lines, 3);
+        // The text: three lines of ink with empty lines between them, centred in the text box and
+        // clear of its edges, where the box would cut off what does not fit.
+        const windowtest::LightInk ink = windowtest::lightInk(painted, textBand, dlg.fontMetrics().lineSpacing() / 2);
+        EXPECT_EQ(ink.lines, 3);
         const QRect box = ManualTextRect(w, h, 1.0);
-        EXPECT_NEAR((left + right) / 2.0, box.center().x() + 0.5, 4.0);
-        EXPECT_NEAR((top + bottom) / 2.0, box.center().y() + 0.5, 4.0);
+        EXPECT_NEAR(ink.box.center().x(), box.center().x(), 4.0);
+        EXPECT_NEAR(ink.box.center().y(), box.center().y(), 4.0);
+        EXPECT_GT(ink.box.left(), box.left());
+        EXPECT_LT(ink.box.right(), box.right());
+        EXPECT_GT(ink.box.top(), box.top());
+        EXPECT_LT(ink.box.bottom(), box.bottom());
 
         // Laid out in the language's direction: the same texts in the other direction look otherwise.
         const QStringList texts = {language.getCalibrationStr(0), language.getCalibrationStr(1),
                                    language.getCalibrationStr(3)};
-        for (bool rightToLeft : {false, true}) {
+        for (bool referenceRightToLeft : {false, true}) {
             QImage reference(w, h, QImage::Format_RGB32);
             QPainter painter(&reference);
             painter.setFont(dlg.font());
-            OnDrawManualMarkScreen(painter, w, h, background, texts, rightToLeft, 1.0);
+            OnDrawManualMarkScreen(painter, w, h, background, texts, referenceRightToLeft, 1.0);
             painter.end();
-            EXPECT_EQ(painted.copy(textBand) == reference.copy(textBand), rightToLeft == c.rightToLeft)
-                << (rightToLeft ? "right to left" : "left to right");
+            EXPECT_EQ(painted.copy(textBand) == reference.copy(textBand), referenceRightToLeft == rightToLeft)
+                << (referenceRightToLeft ? "right to left" : "left to right");
         }
     }
 }

@@ -3,6 +3,7 @@
 // 1280 x 800 screen, and with a 1920 x 1080 screen left of a 1280 x 1024 primary screen.
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "T3SetupCtrl/control/CalibrationScreens.h"
+#include "T3SetupCtrl/link/LanguageSet.h"
 #include "setup-older/marks/CalibrationMarks.h"
 #include "tests/setup-older/OlderCalibDlgTesting.h"
 #include "tests/setup-older/OlderPatternCheck.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <vector>
 
 using namespace oldercalibtest;
 
@@ -164,17 +164,15 @@ TEST_F(OlderCalibDlgTest, BlackAndWhiteFillEveryPixel)
     EXPECT_EQ(pixelsOtherThan(paintedWindow(dlg), Qt::white), 0);
 }
 
-// The background, the two instruction texts centred below the middle line in the language's
-// direction, and the pen marker over mark 0.
-TEST_F(OlderCalibDlgTest, ManualMarkScreenShowsTwoTextsInTheLanguagesDirection)
+// In every language: the background, the two instruction texts below the middle line, whole
+// inside their box and in the language's direction, and the pen marker over mark 0.
+TEST_F(OlderCalibDlgTest, ManualMarkScreenShowsTwoTextsWholeInTheLanguagesDirection)
 {
-    const struct {
-        int language;
-        bool rightToLeft;
-    } cases[] = {{kEnglish, false}, {kArabic, true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "language " << c.language);
-        language.loadLanguageData(c.language);
+    // The older set has no Hebrew.
+    for (int id = 0; id < programLanguageSet().languageCount; ++id) {
+        const bool rightToLeft = id == LANG_ARA || id == LANG_FAR;
+        SCOPED_TRACE(testing::Message() << "language " << id + 1);
+        language.loadLanguageData(id + 1);
         CalibDlg dlg(nullptr, &language);
         showManual(dlg, DEVICE_TYPE_2);
         const QImage painted = paintedWindow(dlg);
@@ -191,7 +189,7 @@ TEST_F(OlderCalibDlgTest, ManualMarkScreenShowsTwoTextsInTheLanguagesDirection)
         QPainter painter(&reference);
         painter.setFont(dlg.font());
         OnDrawManualMarkScreen(painter, w, h, background,
-                               {language.getCalibrationStr(0), language.getCalibrationStr(1)}, c.rightToLeft, 1.0);
+                               {language.getCalibrationStr(0), language.getCalibrationStr(1)}, rightToLeft, 1.0);
         painter.end();
         const QImage picture = QImage(":/T3Pointer/pen1").convertToFormat(QImage::Format_RGB32);
         for (int y = 0; y < h; ++y) {
@@ -202,16 +200,15 @@ TEST_F(OlderCalibDlgTest, ManualMarkScreenShowsTwoTextsInTheLanguagesDirection)
         }
         EXPECT_EQ(painted, reference);
 
-        // Two lines of ink with an empty line between them.
-        const QRect band(0, h / 2 - 100, w, 300);
-        std::vector<bool> inkRow(static_cast<size_t>(h), false);
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            for (int x = 0; x < w && !inkRow[static_cast<size_t>(y)]; ++x)
-                inkRow[static_cast<size_t>(y)] = !marker.contains(x, y) && qGray(painted.pixel(x, y)) > 128;
-        }
-        int lines = 0;
-        for (int y = band.top(); y <= band.bottom(); ++y)
-            lines += inkRow[static_cast<size_t>(y)] && !inkRow[static_cast<size_t>(y - 1)];
-        EXPECT_EQ(lines, 2);
+        // Two lines of ink with an empty line between them, clear of the text box's edges, where
+        // the box would cut off what does not fit.
+        const windowtest::LightInk ink =
+            windowtest::lightInk(painted, QRect(0, h / 2 - 100, w, 300), dlg.fontMetrics().lineSpacing() / 2, marker);
+        EXPECT_EQ(ink.lines, 2);
+        const QRect box = ManualTextRect(w, h, 1.0);
+        EXPECT_GT(ink.box.left(), box.left());
+        EXPECT_LT(ink.box.right(), box.right());
+        EXPECT_GT(ink.box.top(), box.top());
+        EXPECT_LT(ink.box.bottom(), box.bottom());
     }
 }

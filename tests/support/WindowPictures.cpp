@@ -23,4 +23,26 @@ int pixelsOtherThan(const QImage& picture, const QColor& colour, const QRect& ex
     return other;
 }
 
+LightInk lightInk(const QImage& picture, const QRect& area, int lineGap, const QRect& except)
+{
+    LightInk ink{QRect(), 0};
+    int emptyRows = lineGap;  // before the first line
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        bool rowInked = false;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (except.contains(x, y) || qGray(picture.pixel(x, y)) <= 128)
+                continue;
+            rowInked = true;
+            ink.box |= QRect(x, y, 1, 1);
+        }
+        if (!rowInked) {
+            ++emptyRows;
+            continue;
+        }
+        ink.lines += emptyRows >= lineGap;
+        emptyRows = 0;
+    }
+    return ink;
+}
+
 }  // namespace windowtest

@@ -17,4 +17,12 @@ QImage paintedWindow(const QWidget& window);
 // Number of pixels of the picture, outside except, that differ from the colour.
 int pixelsOtherThan(const QImage& picture, const QColor& colour, const QRect& except = QRect());
 
+// Light text on a dark screen: the pixels brighter than mid-grey inside area and outside except.
+// Rows of ink closer than lineGap belong to one line of text (a glyph may have empty rows).
+struct LightInk {
+    QRect box;  // their bounding box; null when there are none
+    int lines;  // lines of text: runs of inked rows set apart by at least lineGap empty rows
+};
+LightInk lightInk(const QImage& picture, const QRect& area, int lineGap, const QRect& except = QRect());
+
 }  // namespace windowtest
