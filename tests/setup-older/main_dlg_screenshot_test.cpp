@@ -1,6 +1,6 @@
-// Screenshots of Orlim3Setup's main window as the X server shows it, connected, in English and
-// Arabic, with a type-1 and a type-2 module, written to SCREENSHOT_DIR for a person to look at.
-// Needs an X display.
+// Screenshots of Orlim3Setup's main window as the X server shows it, connected: in English and
+// Arabic with a type-1 and a type-2 module, in German, Japanese and Persian with a type-1 module;
+// written to SCREENSHOT_DIR for a person to look at. Needs an X display.
 #include "setup-older/MainDlg.h"
 
 #include "T3SetupCtrl/link/LanguageData.h"
@@ -27,11 +27,14 @@ const Shot kShots[] = {
     {7, "english_type2", "30.06", DEVICE_TYPE_2, RESOLUTION_NONE},
     {1, "arabic_type1", "40.07", DEVICE_TYPE_1, RESOLUTION_NONE},
     {1, "arabic_type2", "30.06", DEVICE_TYPE_2, RESOLUTION_FHD},
+    {11, "german_type1", "40.07", DEVICE_TYPE_1, RESOLUTION_WXGA},
+    {14, "japanese_type1", "40.07", DEVICE_TYPE_1, RESOLUTION_XGA},
+    {8, "persian_type1", "40.07", DEVICE_TYPE_1, RESOLUTION_FHD},
 };
 
 }  // namespace
 
-TEST(OlderMainDlgScreenshot, EnglishAndArabicConnectedToBothModuleTypes)
+TEST(OlderMainDlgScreenshot, FiveLanguagesConnectedAndBothModuleTypes)
 {
     // As the program sets it at start-up.
     QCoreApplication::setApplicationVersion("1.0.0.11");

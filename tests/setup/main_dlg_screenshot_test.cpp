@@ -1,5 +1,6 @@
-// Screenshots of the main window as the X server shows it, in English, Japanese and Arabic,
-// connected and not, written to SCREENSHOT_DIR for a person to look at. Needs an X display.
+// Screenshots of the main window as the X server shows it, in English, Japanese, German and the
+// three right-to-left languages, connected and not, written to SCREENSHOT_DIR for a person to look
+// at. Needs an X display.
 #include "setup/MainDlg.h"
 
 #include "T3SetupCtrl/link/LanguageData.h"
@@ -20,13 +21,14 @@ struct Shot {
 };
 
 const Shot kShots[] = {
-    {7, "english", false},  {7, "english", true}, {14, "japanese", false},
-    {14, "japanese", true}, {1, "arabic", false}, {1, "arabic", true},
+    {7, "english", false}, {7, "english", true}, {14, "japanese", false}, {14, "japanese", true},
+    {11, "german", false}, {11, "german", true}, {1, "arabic", false},    {1, "arabic", true},
+    {8, "persian", false}, {8, "persian", true}, {24, "hebrew", false},   {24, "hebrew", true},
 };
 
 }  // namespace
 
-TEST(MainDlgScreenshot, EnglishJapaneseArabicConnectedAndNot)
+TEST(MainDlgScreenshot, SixLanguagesConnectedAndNot)
 {
     // As the program sets it at start-up.
     QCoreApplication::setApplicationVersion("1.0.1.5");
