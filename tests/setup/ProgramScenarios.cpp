@@ -413,3 +413,24 @@ TEST(ClosingByEsc, ClicksWhileTheProgramClosesTheModuleStartNothing)
     });
     QTest::keyClick(mainWindow(), Qt::Key_Escape);
 }
+
+// The module pulled for a second while the alignment view is up, right after the pass of the
+// connection watch that opened it (the next pass is five seconds away), and plugged in again: the
+// next pass closes the view and disables the window, as for a module that is gone, the pass after
+// opens the module again, and Auto works.
+TEST(ShortUnplug, TheViewClosesTheModuleOpensAgainAndAutoWorks)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    click(mainWidget<QPushButton>("pushView"));
+    QWidget* view = window("AlignmentDlg");
+    ASSERT_TRUE(view != nullptr && view->isVisible());
+    LiveFrames<T3MainCtrl> frames(*controller());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 2; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(unplugFor(1000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !mainWidget<QPushButton>("pushView")->isEnabled(); }, kConnectionChangeMs))
+        << "the module was not released";
+    EXPECT_FALSE(view->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kConnectionChangeMs));
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib", false));
+    clickClose();
+}

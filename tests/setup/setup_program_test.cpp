@@ -2,6 +2,7 @@
 // simulated newer module and driven as a user would (ProgramScenarios.cpp); and screenshots of its
 // main window in English, Japanese and Arabic, not connected and connected, for a person to look at.
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "simulator/PlugFile.h"
 #include "tests/control/XvfbDisplay.h"
 #include "tests/setup/SetupProcess.h"
 
@@ -65,8 +66,9 @@ void expectScenarioPassed(const ProgramSandbox& sandbox, SetupProcess& program, 
 
 // The program on a screen of its own, against the simulated module in finger mode (so that the
 // window shows the module's options, not its defaults) with a zero-offset previous record, running
-// the scenario's cases (at least that many); it ends with 0, the module tracking again.
-void expectWholeProgramRuns(const char* scenario, int cases)
+// the scenario's cases (at least that many), and with a plug file the scenario writes when asked;
+// it ends with 0, the module tracking again.
+void expectWholeProgramRuns(const char* scenario, int cases, bool withPlugFile = false)
 {
     const XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(display.name().empty());
@@ -77,6 +79,8 @@ void expectWholeProgramRuns(const char* scenario, int cases)
     env.insert("ORLIM3_SIMULATED_EEPROM", writeZeroOffsetRecord(sandbox));
     env.insert("ORLIM3_SIMULATED_STATE", sandbox.path("state.json"));
     env.insert("ORLIM3_TEST_SCENARIO", scenario);
+    if (withPlugFile)
+        env.insert(simulator::kPlugFileVariable, sandbox.path("plug"));
     SetupProcess program(sandbox, env);
     expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
 
@@ -138,4 +142,9 @@ TEST(SetupProgram, EscEndsItAndClicksWhileItClosesTheModuleStartNothing)
     EXPECT_EQ(report.value("opened-while-closing"), "0");
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
     EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true));
+}
+
+TEST(SetupProgram, AShortUnplugUnderTheAlignmentViewReleasesTheModuleAndAutoWorksAfterwards)
+{
+    expectWholeProgramRuns("ShortUnplug.*", 1, true);
 }
