@@ -30,7 +30,10 @@ void T3SetupDlgBase::slotCloseDlg(int)
 
 void T3SetupDlgBase::closeEvent(QCloseEvent* event)
 {
+    event->accept();
+    if (closing)
+        return;
+    closing = true;
     T2Utils::mSleep(kCloseWaitMs);
     QCoreApplication::exit(0);
-    event->accept();
 }

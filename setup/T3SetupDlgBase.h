@@ -33,9 +33,15 @@ public slots:
 protected:
     explicit T3SetupDlgBase(QWidget* parent);
 
-    // Waits 100 ms in a nested event loop, then ends the event loop with 0.
+    // The first close waits 100 ms in a nested event loop, then ends the event loop with 0; the
+    // program then closes the module as the owner goes. Any later close (the main window takes
+    // Esc and clicks while the module closes) changes nothing.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     std::unique_ptr<Ui::T3SetupDlg> form;  // deleted after the derived owner has deleted its objects
+    // The program's closing has begun. Ending the event loop again once it has returned would
+    // leave the thread's quit flag set, and every nested wait of the closing, the module's
+    // included, would return at once.
+    bool closing = false;
 };

@@ -2,6 +2,8 @@
 
 // Reading one setting of the simulated modules from the environment.
 
+#include <cstddef>
+#include <optional>
 #include <string>
 
 namespace simulator {
@@ -12,5 +14,10 @@ std::string environmentValue(const char* variable);
 // The one line on stderr that says why a set variable keeps its default: its value is not
 // `expected` (a phrase such as "a regular file of exactly 400 bytes"). Any thread.
 void warnDefaultKept(const char* variable, const std::string& value, const char* expected);
+
+// The first bytes, at most limit, of the regular file at path. Anything else is refused without
+// a read: a folder, a device or a FIFO (which would block, as /dev/zero would never end). None
+// when the path is refused or cannot be read. Never blocks; any thread.
+std::optional<std::string> regularFileHead(const std::string& path, size_t limit);
 
 } // namespace simulator

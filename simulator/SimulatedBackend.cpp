@@ -9,8 +9,8 @@
 #include "simulator/ScreenTouchInjector.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <array>
+#include <optional>
 
 namespace simulator {
 
@@ -73,22 +73,14 @@ bool parseBytes(const std::string& text, char separator, std::array<unsigned cha
     return true;
 }
 
-// The newer module's EEPROM record from a regular file of exactly 400 bytes. The path is looked
-// at before it is opened, so a folder, a device or a FIFO is refused without a read (a FIFO
-// would block, /dev/zero never end) and a wrong size without reading a byte; one byte beyond the
-// record is asked for, so a file that has grown since is refused too.
+// The newer module's EEPROM record from a regular file of exactly 400 bytes. One byte beyond the
+// record is asked for, so that a longer file is refused too.
 bool readEeprom(const std::string& path, ModuleSettings* settings)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)
-        || std::filesystem::file_size(path, error) != settings->eeprom.size() || error)
+    const std::optional<std::string> bytes = regularFileHead(path, settings->eeprom.size() + 1);
+    if (!bytes || bytes->size() != settings->eeprom.size())
         return false;
-    std::ifstream file(path, std::ios::binary);
-    std::array<char, ModuleProtocol::kEepromSize + 1> bytes{};
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (file.gcount() != static_cast<std::streamsize>(settings->eeprom.size()))
-        return false;
-    std::copy_n(bytes.begin(), settings->eeprom.size(), settings->eeprom.begin());
+    std::copy(bytes->begin(), bytes->end(), settings->eeprom.begin());
     return true;
 }
 
@@ -106,6 +98,11 @@ std::vector<std::shared_ptr<SimulatedModule>> SimulatedBackend::modules() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_modules;
+}
+
+void SimulatedBackend::followPlugFile(const std::string& path)
+{
+    m_plugFile = std::make_unique<PlugFile>(path, modules());
 }
 
 std::vector<t3hid::hid_device_info> SimulatedBackend::enumerate(unsigned short vendor_id, unsigned short product_id)
@@ -198,6 +195,9 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
         backend->addModule(std::make_shared<SimulatedModule>(
             ModuleGeneration::Older, "older", settingsFromEnvironment(ModuleGeneration::Older), camera(), surroundings));
     }
+    const std::string plugFile = environmentValue(kPlugFileVariable);
+    if (!plugFile.empty())
+        backend->followPlugFile(plugFile);
     return backend;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "T3SetupCtrl/link/HidApi.h"
+#include "simulator/PlugFile.h"
 #include "simulator/SimulatedModule.h"
 
 #include <memory>
@@ -38,6 +39,9 @@ public:
     // caller, who keeps it to plug, unplug and inspect it.
     void addModule(std::shared_ptr<SimulatedModule> module);
     std::vector<std::shared_ptr<SimulatedModule>> modules() const;
+    // Plugs the modules added so far in and out as the file at path says (PlugFile), from now on
+    // until the backend goes. Once, after the last addModule and before the backend is in use.
+    void followPlugFile(const std::string& path);
 
     int init() override { return 0; }
     int exit() override { return 0; }
@@ -48,6 +52,7 @@ public:
 private:
     mutable std::mutex m_mutex;  // guards m_modules
     std::vector<std::shared_ptr<SimulatedModule>> m_modules;
+    std::unique_ptr<PlugFile> m_plugFile;  // stops before the modules go
 };
 
 // The settings of a simulated module of this generation as the environment variables above
@@ -57,7 +62,8 @@ ModuleSettings settingsFromEnvironment(ModuleGeneration generation);
 // A backend with the modules a selection value names ("newer", "older", "both", "none"), built
 // with settingsFromEnvironment and calibrationSettingsFromEnvironment; each module's camera and
 // pen look at the leftmost screen (ModuleCamera with a ScreenSceneSource) and the newer module's
-// touches go there (ScreenTouchInjector).
+// touches go there (ScreenTouchInjector). With ORLIM3_SIMULATED_PLUG_FILE set, they follow that
+// plug file.
 // Null for any other value. Any thread.
 std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selection);
 

@@ -58,7 +58,8 @@ void ConnectionWatch::run(const std::function<void()>& pass)
 
 ConnectionPass watchModulePass(ModuleLink& link, std::atomic<bool>& connected)
 {
-    if (!link.GetNumCamera(!connected)) {
+    const bool listed = link.GetNumCamera(!connected);
+    if (!listed || (connected && link.moduleLost())) {
         if (connected)
             link.DeleteThread();
         connected = false;

@@ -42,15 +42,17 @@ private:
 
 // What one pass of a setup program's watch found, and did with the module.
 enum class ConnectionPass {
-    Absent,      // not listed; a receive task of the lost connection was stopped
+    Absent,      // not listed, or lost since the last pass; a receive task of the lost connection was stopped
     Opened,      // listed and opened now
     OpenFailed,  // listed, but opening failed: still not connected, the next pass tries again
     Connected,   // listed and open since an earlier pass
 };
 
 // The pass both programs' watches make: a module that is not listed ends its connection (the
-// receive task is stopped) and the pass waits kAbsentWaitMs before it returns Absent; a listed
-// module not yet connected is opened, and connected is set only when that succeeded. Watch task.
+// receive task is stopped) and the pass waits kAbsentWaitMs before it returns Absent; so does a
+// connection the link lost (ModuleLink::moduleLost), though the module is listed again: it was
+// unplugged and plugged in between two passes, and the next pass opens it afresh. A listed module
+// not yet connected is opened, and connected is set only when that succeeded. Watch task.
 ConnectionPass watchModulePass(ModuleLink& link, std::atomic<bool>& connected);
 // Wait of a pass that found no module, in ms, before it reports the loss.
 constexpr int kAbsentWaitMs = 1000;

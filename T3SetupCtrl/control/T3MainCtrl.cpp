@@ -93,6 +93,9 @@ void T3MainCtrl::CheckCamConnectPass()
     switch (watchModulePass(*camDevCtrl, connected)) {
     case ConnectionPass::Absent:
         deviceType = DEVICE_NONE;
+        // Queued ahead of the state, so that the run has ended when the owner hears of the loss.
+        QMetaObject::invokeMethod(
+            this, [this] { endRunWithoutModule(); }, Qt::QueuedConnection);
         emit sigChangeUIState(false);
         break;
     case ConnectionPass::Opened:
@@ -102,6 +105,14 @@ void T3MainCtrl::CheckCamConnectPass()
     case ConnectionPass::Connected:
         break;
     }
+}
+
+void T3MainCtrl::endRunWithoutModule()
+{
+    // Whatever the run waits for, a module unplugged meanwhile will not send it: its next
+    // connection starts afresh.
+    if (step != kIdle)
+        StopAutoCalibration();
 }
 
 void T3MainCtrl::slotSetFWVersion(QString sVersion)

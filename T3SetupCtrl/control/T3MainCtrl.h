@@ -118,8 +118,9 @@ signals:
     // One live frame, 640 x 360 RGB888, referring to the converter's buffer (see LiveFrameRelay.h):
     // a receiver turns it into a pixmap before returning.
     void sigUpdateAlignImage(QImage sImage);
-    // The module was opened (true, once per connection) or is absent (false, on every pass of
-    // the watch while it is). Emitted on the watch task.
+    // The module was opened (true, once per connection) or is absent or its connection lost
+    // (false, on every pass of the watch while it is); a run under way has ended by the time a
+    // receiver gets false. Emitted on the watch task.
     void sigChangeUIState(bool bEnable);
     void sigCaliDlgWorkingDone(bool bDone);  // never emitted
 
@@ -169,6 +170,8 @@ private:
 
     // One pass of the connection watch; on the watch task.
     void CheckCamConnectPass();
+    // Ends a run under way once the module is gone; GUI thread.
+    void endRunWithoutModule();
 
     // The auto sequence.
     void startAutoStage(bool tuning);

@@ -21,9 +21,6 @@ namespace {
 constexpr int kReadTimeoutMs = 500;
 // Read time-out while draining the current live frame after a stop, in ms.
 constexpr int kDrainTimeoutMs = 1000;
-// Pause after a read error in ms, so an unplugged module does not spin a core until the
-// connection watch stops the task.
-constexpr int kReadErrorPauseMs = 10;
 // Gap between two polls of the receive task when stopping it, in ms.
 constexpr int kStopPollMs = 100;
 // Poll count that waits until the receive task has ended, however long that takes.
@@ -135,6 +132,7 @@ bool ModuleLink::readDevHandle()
         QMutexLocker lock(&m_handleMutex);
         m_cmdHandle = command;
         m_liveHandle = live;
+        m_moduleLost = false;
     }
     if (command == nullptr || live == nullptr)
         return false;
@@ -245,12 +243,11 @@ void ModuleLink::receiveLoop()
 
     PaddedReport buffer;
     while (!m_stopFlag) {
-        std::memset(buffer.bytes, 0, sizeof buffer.bytes);
-        const int read = t3hid::hid_read_timeout(handle, buffer.bytes, kReportSize, kReadTimeoutMs);
+        const int read = readReport(handle, buffer.bytes, kReadTimeoutMs);
+        if (read < 0)
+            return;
         if (read > 0)
             dispatchReport(buffer.bytes, read);
-        else if (read < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(kReadErrorPauseMs));
         endStalledCapture();
     }
     if (av)
@@ -261,9 +258,10 @@ void ModuleLink::drainLiveFrame(t3hid::hid_device* handle, unsigned char* buffer
 {
     int misses = 0;
     for (;;) {
-        std::memset(buffer, 0, kReportSize);
-        const int read = t3hid::hid_read_timeout(handle, buffer, kReportSize, kDrainTimeoutMs);
-        if (read < 1) {
+        const int read = readReport(handle, buffer, kDrainTimeoutMs);
+        if (read < 0)
+            return;
+        if (read == 0) {
             if (++misses >= 2)
                 return;
             continue;
@@ -279,6 +277,16 @@ void ModuleLink::drainLiveFrame(t3hid::hid_device* handle, unsigned char* buffer
             break;
         }
     }
+}
+
+int ModuleLink::readReport(t3hid::hid_device* handle, unsigned char* buffer, int milliseconds)
+{
+    std::memset(buffer, 0, kReportSize);
+    const int read = t3hid::hid_read_timeout(handle, buffer, kReportSize, milliseconds);
+    // hidapi answers every read of a removed node with -1 at once: nothing more will come.
+    if (read < 0)
+        m_moduleLost = true;
+    return read;
 }
 
 void ModuleLink::dispatchReport(const unsigned char* report, int length)
@@ -546,7 +554,12 @@ int ModuleLink::writeCommandReport(const unsigned char* report)
     QMutexLocker lock(&m_handleMutex);
     if (m_cmdHandle == nullptr)
         return -1;
-    return t3hid::hid_write(m_cmdHandle, report, kWriteSize);
+    const int written = t3hid::hid_write(m_cmdHandle, report, kWriteSize);
+    // As a read, a write to a removed node fails: under the lock, so that it cannot mark a
+    // connection opened meanwhile.
+    if (written < 0)
+        m_moduleLost = true;
+    return written;
 }
 
 void ModuleLink::SendCommand(unsigned char* payload, unsigned long code, long length)

@@ -145,6 +145,10 @@ public:
     // True until the receive task has made its last access to this object; false is ordered
     // after everything the task wrote. Any thread.
     bool isReceiveTaskRunning() const;
+    // True once a read or a write on the open interfaces has failed: the module was unplugged,
+    // and its handles stay dead even when it is plugged in again. The receive task ends at such a
+    // read. False again from the next opening on. Any thread.
+    bool moduleLost() const { return m_moduleLost; }
 
 signals:
     void sigSetFWVersion(QString sVersion);
@@ -195,8 +199,13 @@ protected:
     CaptureRuns m_capture;
 
 private:
+    // The receive task, and its drain of the live frame in flight after a stop in AV mode; each
+    // ends at a failed read.
     void receiveLoop();
     void drainLiveFrame(t3hid::hid_device* handle, unsigned char* buffer);
+    // One report read into buffer (zeroed first); a failed read marks the module lost. The read's
+    // result.
+    int readReport(t3hid::hid_device* handle, unsigned char* buffer, int milliseconds);
     // Polls the receive task every 100 ms, at most `polls` times (-1: until it has ended), in
     // nested event loops; true once it has ended.
     bool waitForReceiveTask(int polls);
@@ -224,6 +233,8 @@ private:
     t3hid::hid_device* m_cmdHandle = nullptr;   // usage page 0xFF00
     t3hid::hid_device* m_liveHandle = nullptr;  // usage page 0xFF01
 
+    // Set by the receive task or a writer, cleared by an opening under m_handleMutex.
+    std::atomic<bool> m_moduleLost{false};
     std::atomic<bool> m_stopFlag{false};
     std::atomic<bool> m_avMode{false};
     std::atomic<bool> m_registerReadFlag{false};

@@ -84,6 +84,9 @@ void T3MainCtrl::CheckCamConnectPass()
     case ConnectionPass::Absent:
         deviceType = DEVICE_NONE;
         deviceSubType = 0;
+        // Queued ahead of the state, so that the run has ended when the owner hears of the loss.
+        QMetaObject::invokeMethod(
+            this, [this] { endRunWithoutModule(); }, Qt::QueuedConnection);
         emit sigChangeUIState(false);
         break;
     case ConnectionPass::Opened:
@@ -94,6 +97,16 @@ void T3MainCtrl::CheckCamConnectPass()
     case ConnectionPass::OpenFailed:  // silent and still disabled; the next pass tries again
         break;
     }
+}
+
+void T3MainCtrl::endRunWithoutModule()
+{
+    // Whatever the run waits for, a module unplugged meanwhile will not send it: its next
+    // connection starts afresh.
+    if (step == kManualMarks)
+        StopManualCalibration();
+    else if (step != kIdle)
+        StopAutoCalibration();
 }
 
 void T3MainCtrl::slotSetFWVersion(QString sVersion)

@@ -118,8 +118,9 @@ signals:
     // One live frame, 640 x 360 RGB888, referring to the converter's buffer (see LiveFrameRelay.h):
     // a receiver turns it into a pixmap before returning.
     void sigUpdateAlignImage(QImage sImage);
-    // On every pass of the watch: true while the module is open, false while it is absent.
-    // Emitted on the watch task.
+    // On every pass of the watch: true while the module is open, false while it is absent or
+    // its connection lost; a run under way has ended by the time a receiver gets false. Emitted
+    // on the watch task.
     void sigChangeUIState(bool bEnable);
     void sigCaliDlgWorkingDone(bool bDone);  // never emitted
 
@@ -160,6 +161,8 @@ public slots:
 private:
     // One pass of the connection watch; on the watch task.
     void CheckCamConnectPass();
+    // Ends a run under way once the module is gone; GUI thread.
+    void endRunWithoutModule();
     // Recognition and fit on images 1 and 2; sends the parameters, or ends the run with M14.
     void runHostFit();
     // The image buffer of kind 1 or 2; null for another kind.

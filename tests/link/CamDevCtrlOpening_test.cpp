@@ -183,17 +183,47 @@ TEST_F(CamDevCtrlReceive, LiveViewStopDrainsTheFrameWithoutEmitting)
     EXPECT_FALSE(link->isReceiveTaskRunning());
 }
 
-TEST_F(CamDevCtrlReceive, UnpluggedModuleEndsNothingButStopsCleanly)
+TEST_F(CamDevCtrlReceive, AFailedReadOrWriteOnEitherInterfaceLosesTheModule)
 {
-    listModule();
-    link = std::make_unique<CamDevCtrl>();
-    ASSERT_TRUE(link->readDevHandle());
-    command->unplug();
-    T2Utils::mSleep(50);
-    EXPECT_TRUE(link->isReceiveTaskRunning());
-    link->request_sendversion();  // fails silently
-    link->DeleteThread();
-    EXPECT_FALSE(link->isReceiveTaskRunning());
+    struct Case {
+        const char* name;
+        bool liveView;        // the receive task reads the live interface
+        bool commandGone;     // the command interface fails
+        bool liveGone;        // the live interface fails
+        bool write;           // a command is written
+        bool taskEndsItself;  // at its failed read
+    };
+    const Case cases[] = {
+        {"a read of the command interface", false, true, false, false, true},
+        {"a read of the live interface", true, false, true, false, true},
+        {"a write to the command interface while the live one is read", true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend = std::make_shared<ScriptedBackend>();
+        t3hid::setBackend(backend);
+        listModule();
+        link = std::make_unique<CamDevCtrl>();
+        ASSERT_TRUE(link->readDevHandle());
+        if (c.liveView) {
+            link->DeleteThread();
+            link->SetThreadAVMode(true);
+            link->CreateRecvPacketThread();
+        }
+        EXPECT_FALSE(link->moduleLost());
+        if (c.commandGone)
+            command->unplug();
+        if (c.liveGone)
+            live->unplug();
+        if (c.write)
+            link->request_sendversion();
+        EXPECT_TRUE(linktest::spinUntil([&] { return link->moduleLost(); }));
+        T2Utils::mSleep(2 * ScriptedPort::kMaxWaitMs);  // reads of the live interface go on meanwhile
+        EXPECT_EQ(link->isReceiveTaskRunning(), !c.taskEndsItself);
+        link->DeleteThread();
+        EXPECT_FALSE(link->isReceiveTaskRunning());
+        link.reset();
+    }
 }
 
 TEST_F(CamDevCtrlReceive, TaskThatOutlastsTheStopPollsEndsBeforeAnotherStartsOrTheLinkGoes)

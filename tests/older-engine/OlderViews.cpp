@@ -89,6 +89,13 @@ simulator::CameraModel mountedView(const simulator::CameraModel& table, int w, i
     return simulator::CameraModel(p);
 }
 
+simulator::CameraModel wxgaTableView(int w, int h)
+{
+    const Pose pose{6, -4, 0.5, 1.01};
+    const simulator::CameraModel projector = projectorView(RESOLUTION_WXGA, moduleLens(RESOLUTION_WXGA, 0.5), pose);
+    return mountedView(windowView(projector, RESOLUTION_WXGA, w, h), w, h, 0, 0);
+}
+
 cv::Point2d discCentroid(const simulator::CameraModel& truth, const cv::Mat& scene, cv::Point2d centre)
 {
     // The drawn disc: its dark pixels near the centre.

@@ -141,12 +141,14 @@ TEST_F(OlderLinkConnection, WithBothModulesPluggedInItOpensOnlyTheOlder)
     EXPECT_TRUE(newer->receivedCommands().empty());
 }
 
-TEST_F(OlderLinkConnection, UnpluggingWhileConnectedNeitherHangsNorCrashes)
+TEST_F(OlderLinkConnection, UnpluggingWhileConnectedLosesTheModuleUntilTheNextOpening)
 {
     ASSERT_TRUE(openLikeTheWatch());
     m_link->request_sendversion();  // an answer in flight when the module goes
     m_module->unplug();
     m_link->request_setup_alive();  // dropped by the vanished device
+    EXPECT_TRUE(m_link->moduleLost());
+    EXPECT_TRUE(spinUntil([&] { return !m_link->isReceiveTaskRunning(); })) << "the task ends at its failed read";
     EXPECT_FALSE(m_link->GetNumCamera(false));
     EXPECT_FALSE(openLikeTheWatch());
     m_link->DeleteThread();
@@ -156,5 +158,6 @@ TEST_F(OlderLinkConnection, UnpluggingWhileConnectedNeitherHangsNorCrashes)
     ASSERT_TRUE(m_link->GetNumCamera(false));
     const int before = received(&LinkSignals::options);
     ASSERT_TRUE(openLikeTheWatch());
+    EXPECT_FALSE(m_link->moduleLost());
     EXPECT_TRUE(spinUntil([&] { return received(&LinkSignals::options) > before; }));
 }

@@ -33,6 +33,11 @@ namespace {
 
 // The window enables within this time of being shown when the module is plugged in, in ms.
 constexpr int kEnabledAfterShowMs = 6000;
+// Longest wait for a change of the module's connection to reach the window, in ms: the watch
+// looks every 5 s, then opening the module takes 0.6 s.
+constexpr int kConnectionChangeMs = 8000;
+// The keep-alive's period of 3 s and a little, in ms.
+constexpr int kKeepAliveMs = 4000;
 // Longest calibration from the click to its end, in ms: exposures, transfers, the host's
 // recognition and fit or, for the manual marks, the simulated pen at about 0.8 s a mark.
 constexpr int kCalibrationMs = 120000;
@@ -264,5 +269,47 @@ TEST(OlderScreenshots, MainWindowConnected)
     click(mainWidget<QRadioButton>("radioResWXGA"));
     EXPECT_TRUE(mainWidget<QRadioButton>("radioResWXGA")->isChecked());
     saveScreenshot(shownWindow(*mainWindow(), QImage()), "connected");
+    clickClose();
+}
+
+// The module pulled for a second during a manual calibration, soon after a pass of the connection
+// watch (the next is five seconds away), and plugged in again: the next pass ends the run, hides
+// its window and disables the main window, as for a module that is gone, instead of enabling it
+// again; the pass after opens the module again, and Auto works.
+TEST(ShortUnplug, TheManualRunEndsTheModuleOpensAgainAndAutoWorks)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    click(mainWidget<QRadioButton>("radioResWXGA"));
+    // Every pass reports the connection.
+    int passes = 0;
+    QObject receiver;
+    QObject::connect(olderController(), &T3MainCtrl::sigChangeUIState, &receiver, [&passes] { ++passes; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return passes > 0; }, kConnectionChangeMs));
+    QWidget* calibration = window("CalibDlg");
+    click(mainWidget<QPushButton>("pushManualCalib"));
+    ASSERT_TRUE(calibration->isVisible());
+    const auto marksAsked = [] {
+        int asked = 0;
+        for (const simulator::ReceivedCommand& c : simulatedModule()->receivedCommands(CMD_MC_PATTERN_START))
+            asked += c.copy ? 0 : 1;
+        return asked;
+    };
+    const int before = marksAsked();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return marksAsked() >= before + 2; }, kConnectionChangeMs));
+    ASSERT_NO_FATAL_FAILURE(unplugFor(1000));
+    const int passesAtReplug = passes;
+    ASSERT_TRUE(QTest::qWaitFor([] { return !mainWidget<QPushButton>("pushView")->isEnabled(); }, kConnectionChangeMs))
+        << "the module was not released";
+    QCoreApplication::processEvents();  // the counter's report of the same pass
+    EXPECT_EQ(passes, passesAtReplug + 1) << "released by the next pass";
+    EXPECT_FALSE(calibration->isVisible());
+    EXPECT_EQ(olderController()->calibrationStep(), T3MainCtrl::kIdle);
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kConnectionChangeMs));
+    // Counted from the replug on, as the module powered up again.
+    EXPECT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().setupAlives > 0; }, kKeepAliveMs))
+        << "the keep-alive reaches the module again";
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib"));
+    ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.autoCheck.has_value(); }));
+    EXPECT_EQ(simulatedModule()->state().older.autoCheck->result, 1);
     clickClose();
 }

@@ -6,6 +6,7 @@
 // a person to look at.
 #include "T3SetupCtrl/link/T3Types.h"
 #include "simulator/CalibrationSettings.h"
+#include "simulator/PlugFile.h"
 #include "tests/control/XvfbDisplay.h"
 #include "tests/older-engine/OlderViews.h"
 #include "tests/setup/SetupProcess.h"
@@ -75,28 +76,26 @@ QSet<QString> loggingProcesses(const ProgramSandbox& sandbox)
     return pids;
 }
 
-// A real older module's camera on a table before a WXGA projector that shows the whole screen:
-// its fixed lens, a little off the type's, and its pose against the reference view.
+// A real older module's camera on a table before a WXGA projector that shows the whole screen.
 QString tableCamera()
 {
-    const older_views::Pose pose{6, -4, 0.5, 1.01};
-    const simulator::CameraModel projector =
-        older_views::projectorView(RESOLUTION_WXGA, older_views::moduleLens(RESOLUTION_WXGA, 0.5), pose);
-    const simulator::CameraModel table =
-        older_views::windowView(projector, RESOLUTION_WXGA, kScreenWidth, kScreenHeight);
-    const simulator::CameraModel mounted = older_views::mountedView(table, kScreenWidth, kScreenHeight, 0, 0);
-    return QString::fromStdString(testsupport::cameraText(mounted.params()));
+    return QString::fromStdString(
+        testsupport::cameraText(older_views::wxgaTableView(kScreenWidth, kScreenHeight).params()));
 }
 
-// The scenario's cases (at least that many) on a module with this firmware; the program ends with
-// 0, the module tracking again, and the settings file holds the WXGA the scenario chose.
-void expectProgramRuns(const char* firmware, const char* scenario, int cases, const QMap<QString, QString>& extra = {})
+// The scenario's cases (at least that many) on a module with this firmware, with a plug file the
+// scenario writes when asked; the program ends with 0, the module tracking again, and the settings
+// file holds the WXGA the scenario chose.
+void expectProgramRuns(const char* firmware, const char* scenario, int cases, const QMap<QString, QString>& extra = {},
+                       bool withPlugFile = false)
 {
     const XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(display.name().empty());
     const ProgramSandbox sandbox;
     QMap<QString, QString> env = olderProgramOn(display, sandbox, firmware, scenario);
     env.insert(extra);
+    if (withPlugFile)
+        env.insert(simulator::kPlugFileVariable, sandbox.path("plug"));
     SetupProcess program(OLDER_SETUP_PROBE, sandbox, env);
     expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "older").value("storedByHost").toObject();
@@ -127,6 +126,12 @@ TEST(OlderSetupProgram, AutoWithAModuleThatCalibratesItself)
 TEST(OlderSetupProgram, AutoWithAModuleThatLeavesTheCalibrationToTheHost)
 {
     expectProgramRuns("30.07", "OlderAuto.*", 1, {{simulator::kCameraVariable, tableCamera()}});
+}
+
+// Firmware 30.05: the module calibrates itself, and its manual run takes 16 marks.
+TEST(OlderSetupProgram, AShortUnplugDuringTheManualMarksReleasesTheModuleAndAutoWorksAfterwards)
+{
+    expectProgramRuns("30.05", "ShortUnplug.*", 1, {}, true);
 }
 
 TEST(OlderSetupProgram, ASecondStartIsRefusedWithoutTouchingTheModuleWhileTheFirstCalibrates)

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -32,6 +33,7 @@
 #include <opencv2/core.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 using namespace programtest;
@@ -412,4 +414,55 @@ TEST(ClosingByEsc, ClicksWhileTheProgramClosesTheModuleStartNothing)
         clicks->start(20);
     });
     QTest::keyClick(mainWindow(), Qt::Key_Escape);
+}
+
+// The program closed with Esc while the module is connected, and Esc pressed again while it
+// closes the module. The second changes nothing: the closing keeps its waits. Reports, once the
+// module is closed, "start-tracking" (CMD_START_TRACKING received), "ms-after-start-tracking" (the
+// link's wait before it closed the module) and "nested-waits-wait" (1 when a wait in a nested
+// event loop still waits).
+TEST(ClosingByEscTwice, TheSecondEscLeavesTheClosingItsWaits)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    // The controller goes once it has closed the module.
+    QObject::connect(controller(), &QObject::destroyed, [] {
+        const std::vector<simulator::ReceivedCommand> tracking =
+            simulatedModule()->receivedCommands(CMD_START_TRACKING);
+        reportToTest("start-tracking", static_cast<int>(tracking.size()));
+        if (!tracking.empty()) {
+            const auto since = std::chrono::steady_clock::now() - tracking.back().at;
+            reportToTest("ms-after-start-tracking",
+                         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count()));
+        }
+        QEventLoop loop;
+        QTimer::singleShot(1, &loop, [&loop] { loop.exit(1); });
+        reportToTest("nested-waits-wait", loop.exec() == 1 ? 1 : 0);
+    });
+    // The calibration window is the first thing the closing program deletes; the second Esc
+    // comes in the closing's first nested wait.
+    QObject::connect(controller()->calibDlg, &QObject::destroyed, [] {
+        QTimer::singleShot(0, mainWindow(), [] { QTest::keyClick(mainWindow(), Qt::Key_Escape); });
+    });
+    QTest::keyClick(mainWindow(), Qt::Key_Escape);
+}
+
+// The module pulled for a second while the alignment view is up, right after the pass of the
+// connection watch that opened it (the next pass is five seconds away), and plugged in again: the
+// next pass closes the view and disables the window, as for a module that is gone, the pass after
+// opens the module again, and Auto works.
+TEST(ShortUnplug, TheViewClosesTheModuleOpensAgainAndAutoWorks)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    click(mainWidget<QPushButton>("pushView"));
+    QWidget* view = window("AlignmentDlg");
+    ASSERT_TRUE(view != nullptr && view->isVisible());
+    LiveFrames<T3MainCtrl> frames(*controller());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frames.count() >= 2; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(unplugFor(1000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !mainWidget<QPushButton>("pushView")->isEnabled(); }, kConnectionChangeMs))
+        << "the module was not released";
+    EXPECT_FALSE(view->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kConnectionChangeMs));
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib", false));
+    clickClose();
 }

@@ -69,6 +69,29 @@ void clickClose()
         QTest::mouseClick(close, Qt::LeftButton);
 }
 
+namespace {
+
+// Writes the plug file and waits until the module follows it.
+void setPlugged(bool plugged)
+{
+    QFile file(qEnvironmentVariable(simulator::kPlugFileVariable));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.fileName();
+    file.write(plugged ? "1\n" : "0\n");
+    file.close();
+    simulator::SimulatedModule* module = simulatedModule();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return module->plugged() == plugged; }, 1000));
+}
+
+}  // namespace
+
+void unplugFor(int ms)
+{
+    ASSERT_NO_FATAL_FAILURE(setPlugged(false));
+    QTest::qWait(ms);
+    ASSERT_NO_FATAL_FAILURE(setPlugged(true));
+}
+
 void click(QWidget* widget)
 {
     const bool indicator =

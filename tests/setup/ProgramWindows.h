@@ -61,6 +61,11 @@ QString shownBoxes();
 // A click of the main window's Close button, which ends the program.
 void clickClose();
 
+// The user pulls the module out for ms and plugs it in again, through the simulated module's
+// plug file (ORLIM3_SIMULATED_PLUG_FILE); the program's events run meanwhile. Fails the calling
+// test when the module does not follow the file.
+void unplugFor(int ms);
+
 // A user's click: on a check box's or radio button's indicator (they take clicks there and on
 // their text only), else in the middle.
 void click(QWidget* widget);

@@ -2,6 +2,7 @@
 // simulated newer module and driven as a user would (ProgramScenarios.cpp); and screenshots of its
 // main window in English, Japanese and Arabic, not connected and connected, for a person to look at.
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "simulator/PlugFile.h"
 #include "tests/control/XvfbDisplay.h"
 #include "tests/setup/SetupProcess.h"
 
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,10 @@ using namespace setuptest;
 using calibtest::XvfbDisplay;
 
 namespace {
+
+// The link waits 500 ms after CMD_START_TRACKING before it closes the module; a timer may end a
+// little early.
+const int kTrackingResumeMinMs = 450;
 
 // The screen the simulated camera looks at, and the main window's 560 x 710 fit on.
 const int kScreenWidth = 1280;
@@ -65,8 +71,9 @@ void expectScenarioPassed(const ProgramSandbox& sandbox, SetupProcess& program, 
 
 // The program on a screen of its own, against the simulated module in finger mode (so that the
 // window shows the module's options, not its defaults) with a zero-offset previous record, running
-// the scenario's cases (at least that many); it ends with 0, the module tracking again.
-void expectWholeProgramRuns(const char* scenario, int cases)
+// the scenario's cases (at least that many), and with a plug file the scenario writes when asked;
+// it ends with 0, the module tracking again.
+void expectWholeProgramRuns(const char* scenario, int cases, bool withPlugFile = false)
 {
     const XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(display.name().empty());
@@ -77,11 +84,27 @@ void expectWholeProgramRuns(const char* scenario, int cases)
     env.insert("ORLIM3_SIMULATED_EEPROM", writeZeroOffsetRecord(sandbox));
     env.insert("ORLIM3_SIMULATED_STATE", sandbox.path("state.json"));
     env.insert("ORLIM3_TEST_SCENARIO", scenario);
+    if (withPlugFile)
+        env.insert(simulator::kPlugFileVariable, sandbox.path("plug"));
     SetupProcess program(sandbox, env);
     expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
 
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
     EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
+}
+
+// The program closed by a closing scenario, offscreen, against the simulated module; it ends with
+// 0, the module tracking again. Returns what the scenario reported.
+QMap<QString, QString> closingReport(const char* scenario)
+{
+    const ProgramSandbox sandbox;
+    SetupProcess program(sandbox, {{"ORLIM3_SIMULATED_MODULE", "newer"},
+                                   {"ORLIM3_SIMULATED_STATE", sandbox.path("state.json")},
+                                   {"ORLIM3_TEST_SCENARIO", scenario}});
+    expectScenarioPassed(sandbox, program, kScreenshotsMs, 1);
+    const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
+    EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true));
+    return readReport(sandbox.path("report.txt"));
 }
 
 }  // namespace
@@ -128,14 +151,23 @@ TEST(SetupProgram, MainWindowScreenshotsInEnglishJapaneseArabicNotConnectedAndCo
 
 TEST(SetupProgram, EscEndsItAndClicksWhileItClosesTheModuleStartNothing)
 {
-    const ProgramSandbox sandbox;
-    SetupProcess program(sandbox, {{"ORLIM3_SIMULATED_MODULE", "newer"},
-                                   {"ORLIM3_SIMULATED_STATE", sandbox.path("state.json")},
-                                   {"ORLIM3_TEST_SCENARIO", "ClosingByEsc.*"}});
-    expectScenarioPassed(sandbox, program, kScreenshotsMs, 1);
-    const QMap<QString, QString> report = readReport(sandbox.path("report.txt"));
+    const QMap<QString, QString> report = closingReport("ClosingByEsc.*");
     EXPECT_GT(report.value("clicks-while-closing").toInt(), 10) << "the module closed too fast to click";
     EXPECT_EQ(report.value("opened-while-closing"), "0");
-    const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
-    EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true));
+}
+
+TEST(SetupProgram, AShortUnplugUnderTheAlignmentViewReleasesTheModuleAndAutoWorksAfterwards)
+{
+    expectWholeProgramRuns("ShortUnplug.*", 1, true);
+}
+
+TEST(SetupProgram, ASecondEscWhileItClosesTheModuleLeavesTheClosingItsWaits)
+{
+    const QMap<QString, QString> report = closingReport("ClosingByEscTwice.*");
+    std::printf("[ closing ] after a second Esc: the module closed %s ms after CMD_START_TRACKING\n",
+                qPrintable(report.value("ms-after-start-tracking")));
+    EXPECT_EQ(report.value("start-tracking"), "1");
+    EXPECT_GE(report.value("ms-after-start-tracking").toInt(), kTrackingResumeMinMs)
+        << "the module was closed without the wait after CMD_START_TRACKING";
+    EXPECT_EQ(report.value("nested-waits-wait"), "1") << "the second Esc left the quit flag set";
 }

@@ -5,14 +5,16 @@
 #include "simulator/SimulatedBackend.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace simtest {
 
-// Counts enumerations (one per pass of a watch) and openings, and fails as many openings as a
-// test asks for. Any thread.
+// Counts enumerations (one per pass of a watch, two more per opening) and openings, fails as many
+// openings as a test asks for, and holds enumerations while a test asks it to. Any thread.
 class ObservedBackend : public t3hid::HidBackend {
 public:
     explicit ObservedBackend(std::shared_ptr<simulator::SimulatedBackend> bus)
@@ -24,7 +26,19 @@ public:
     std::vector<t3hid::hid_device_info> enumerate(unsigned short vendor, unsigned short product) override
     {
         ++enumerations;
+        std::unique_lock<std::mutex> lock(m_holdMutex);
+        m_holdEnded.wait(lock, [this] { return !m_held; });
         return m_bus->enumerate(vendor, product);
+    }
+    // While held, an enumeration waits until it is let go and then lists the bus as it is then:
+    // a module unplugged and plugged in again meanwhile is never seen missing by a watch.
+    void holdEnumerations(bool held)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_holdMutex);
+            m_held = held;
+        }
+        m_holdEnded.notify_all();
     }
     std::unique_ptr<t3hid::HidConnection> openPath(const std::string& path) override
     {
@@ -42,6 +56,9 @@ public:
 
 private:
     std::shared_ptr<simulator::SimulatedBackend> m_bus;
+    std::mutex m_holdMutex;  // guards m_held
+    std::condition_variable m_holdEnded;
+    bool m_held = false;
 };
 
 }  // namespace simtest

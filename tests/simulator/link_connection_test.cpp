@@ -110,22 +110,29 @@ TEST_F(LinkConnection, DeletingTheLinkLetsTheModuleTrackAgain)
     EXPECT_TRUE(spinUntil([&] { return m_module->state().trackingRunning; }));
 }
 
-TEST_F(LinkConnection, UnpluggingWhileConnectedNeitherHangsNorCrashes)
+TEST_F(LinkConnection, AnUnplugEndsTheReceiveTaskAndLosesTheModuleUntilTheNextOpening)
 {
     ASSERT_TRUE(openLikeTheWatch());
+    EXPECT_FALSE(m_link->moduleLost());
     m_link->request_sendframe();  // answers in flight when the module goes
     m_module->unplug();
-    m_link->request_sendversion();  // dropped by the vanished device
-    m_link->send_ac_sendimg(kImageKindBlack, 0);
+    EXPECT_TRUE(spinUntil([&] { return !m_link->isReceiveTaskRunning(); })) << "the task ends at its failed read";
+    EXPECT_TRUE(m_link->moduleLost());
     EXPECT_FALSE(m_link->GetNumCamera(false));
-    EXPECT_FALSE(openLikeTheWatch());
-    m_link->DeleteThread();  // as the watch does when the module is gone
-    EXPECT_FALSE(m_link->isReceiveTaskRunning());
 
+    // Plugged in again, the module answers nothing through the handles of its earlier plug-in.
     m_module->plug();
+    m_module->clearReceivedCommands();
     ASSERT_TRUE(m_link->GetNumCamera(false));
+    m_link->request_sendversion();
+    m_link->send_ac_sendimg(kImageKindBlack, 0);
+    EXPECT_TRUE(m_module->receivedCommands().empty());
+    EXPECT_TRUE(m_link->moduleLost());
+    m_link->DeleteThread();  // as the watch does when it releases the module
+
     const int before = received(&LinkSignals::eeproms);
     ASSERT_TRUE(openLikeTheWatch());
+    EXPECT_FALSE(m_link->moduleLost());
     EXPECT_TRUE(spinUntil([&] { return received(&LinkSignals::eeproms) > before; }));
 }
 
