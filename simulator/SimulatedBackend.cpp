@@ -1,10 +1,11 @@
 #include "simulator/SimulatedBackend.h"
 
 #include "simulator/CalibrationSettings.h"
+#include "simulator/CommandLog.h"
 #include "simulator/EnvironmentSetting.h"
 #include "simulator/ModuleCamera.h"
-#include "simulator/CommandLog.h"
 #include "simulator/ModuleStateFile.h"
+#include "simulator/OlderCameraView.h"
 #include "simulator/ScreenSceneSource.h"
 #include "simulator/ScreenTouchInjector.h"
 
@@ -179,24 +180,27 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
     if (!calibration.commandLogPath.empty())
         commandLog = std::make_shared<CommandLog>(QString::fromLocal8Bit(calibration.commandLogPath.c_str()));
     // Each module's camera and its user with the pen look at the leftmost screen, where the newer
-    // module's touches go too; one camera setting serves either module.
+    // module's touches go too; one camera setting serves either module, else each has its own
+    // standard view.
     auto screen = std::make_shared<ScreenSceneSource>();
-    const auto camera = [&] {
-        auto moduleCamera =
-            calibration.camera ? std::make_shared<ModuleCamera>(*calibration.camera) : std::make_shared<ModuleCamera>();
+    const auto camera = [&](ModuleCamera::StandardView standard) {
+        auto moduleCamera = calibration.camera ? std::make_shared<ModuleCamera>(*calibration.camera)
+                                               : std::make_shared<ModuleCamera>(standard);
         moduleCamera->setSceneSource(screen);
         return moduleCamera;
     };
     if (newer) {
         const ModuleSurroundings surroundings{screen, std::make_shared<ScreenTouchInjector>(calibration.touchScale),
                                               stateFile, calibration.pen, commandLog};
-        backend->addModule(std::make_shared<SimulatedModule>(
-            ModuleGeneration::Newer, "newer", settingsFromEnvironment(ModuleGeneration::Newer), camera(), surroundings));
+        backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Newer, "newer",
+                                                             settingsFromEnvironment(ModuleGeneration::Newer),
+                                                             camera(&newerStandardView), surroundings));
     }
     if (older) {
         const ModuleSurroundings surroundings{screen, nullptr, stateFile, calibration.pen, commandLog};
-        backend->addModule(std::make_shared<SimulatedModule>(
-            ModuleGeneration::Older, "older", settingsFromEnvironment(ModuleGeneration::Older), camera(), surroundings));
+        backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Older, "older",
+                                                             settingsFromEnvironment(ModuleGeneration::Older),
+                                                             camera(&olderStandardView), surroundings));
     }
     return backend;
 }
