@@ -9,6 +9,8 @@ packages=(
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # Keys typed on the X server's keyboard by the whole-program tests.
+  libxtst-dev
   # Faces for the windows' texts: a narrow sans in place of Tahoma, and CJK glyphs.
   fonts-dejavu-extra fonts-wqy-microhei
 )

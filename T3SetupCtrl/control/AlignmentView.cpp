@@ -1,6 +1,7 @@
 #include "T3SetupCtrl/control/AlignmentView.h"
 
 #include "T3SetupCtrl/control/AlignmentLayout.h"
+#include "T3SetupCtrl/control/KeyboardFocus.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QCheckBox>
@@ -157,6 +158,12 @@ void AlignmentView::keyPressEvent(QKeyEvent* event)
         hide();
         emit sigStopAlignmentDisplay();
     }
+}
+
+void AlignmentView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    takeKeyboard(*this);
 }
 
 void AlignmentView::paintEvent(QPaintEvent*)

@@ -10,6 +10,7 @@ class QLabel;
 class QLCDNumber;
 class QPaintEvent;
 class QPushButton;
+class QShowEvent;
 class QSlider;
 
 // What the alignment views of both programs share: the full-screen window on the leftmost
@@ -113,6 +114,8 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Whoever shows the view, it comes in front with the keyboard, for F11 and Esc.
+    void showEvent(QShowEvent* event) override;
 
     int viewWidth = 0;  // size of the screen the view covers; 0 until first opened
     int viewHeight = 0;

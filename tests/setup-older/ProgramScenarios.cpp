@@ -177,8 +177,14 @@ TEST(OlderProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
     cv::Scalar mean, deviation;
     cv::meanStdDev(frame, mean, deviation);
     EXPECT_GT(deviation[0], 20.0) << "the camera's frame is nearly uniform";
-    pressEsc(view);
-    EXPECT_FALSE(view->isVisible());
+    ASSERT_NO_FATAL_FAILURE(typeKey(view, Qt::Key_Escape));
+    EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isVisible(); })) << "Esc did not close the view";
+}
+
+// The test reads the binning in the module's command log too.
+TEST(OlderProgram, ViewStepsTheCamerasBinningByF11)
+{
+    expectViewStepsTheBinningByF11();
 }
 
 TEST(OlderProgram, ManualCalibratesWithThePen)
@@ -186,6 +192,19 @@ TEST(OlderProgram, ManualCalibratesWithThePen)
     ASSERT_NO_FATAL_FAILURE(calibrate("pushManualCalib"));
     ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.manualCheck.has_value(); }));
     EXPECT_EQ(simulatedModule()->state().older.manualCheck->result, 1);
+}
+
+// The keys of the calibration window reach it: Esc ends a manual and an auto calibration (WXGA,
+// chosen above), and the program goes on. After the calibration that runs to its end, so that no
+// cancelled run comes before it.
+TEST(OlderProgram, ManualCalibrationEndsByEsc)
+{
+    expectEscCancels<T3MainCtrl>(startedCalibration("pushManualCalib"));
+}
+
+TEST(OlderProgram, AutoCalibrationEndsByEsc)
+{
+    expectEscCancels<T3MainCtrl>(startedCalibration("pushAutoCalib"));
 }
 
 TEST(OlderProgram, CloseEndsTheProgram)

@@ -4,6 +4,7 @@
 // host; a second start refused while the first program calibrates, without a single report of
 // its own to the module; and screenshots of the main window in English and Arabic, connected, for
 // a person to look at.
+#include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "simulator/CalibrationSettings.h"
 #include "tests/control/XvfbDisplay.h"
@@ -88,13 +89,15 @@ QString tableCamera()
     return QString::fromStdString(testsupport::cameraText(mounted.params()));
 }
 
-// One start of the program on a screen of its own: the module's firmware, the scenario with its
-// cases (at least that many), more settings, and the resolution the scenario chooses
-// (ORLIM3_TEST_RESOLUTION, WXGA by default) as the settings file keeps it.
+// One start of the program on a screen of its own without a window manager: the module's
+// firmware, the scenario with its cases (at least that many) and the binnings it sends (F11 in the
+// alignment view), more settings, and the resolution the scenario chooses (ORLIM3_TEST_RESOLUTION,
+// WXGA by default) as the settings file keeps it.
 struct ProgramStart {
     const char* firmware;
     const char* scenario;
     int cases;
+    int binnings = 0;
     QMap<QString, QString> extra = {};
     int screenWidth = kScreenWidth;
     int screenHeight = kScreenHeight;
@@ -125,6 +128,7 @@ void expectProgramsRun(const std::vector<ProgramStart>& starts)
         SCOPED_TRACE(testing::Message() << starts[i].firmware << " on " << starts[i].screenWidth << "x"
                                         << starts[i].screenHeight << " " << starts[i].extra.keys().join(' '));
         expectScenarioPassed(sandbox, *running[i]->program, kWholeProgramMs, starts[i].cases);
+        EXPECT_EQ(loggedReports(sandbox.path("commands.log"), CMD_SET_MONO_BIN), starts[i].binnings);
         const QJsonObject stored =
             readModuleState(sandbox.path("state.json"), "older").value("storedByHost").toObject();
         EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
@@ -138,13 +142,13 @@ void expectProgramsRun(const std::vector<ProgramStart>& starts)
 // Firmware 30.05: device type 2, whose manual run takes 16 marks.
 TEST(OlderSetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
 {
-    expectProgramsRun({{"30.05", "OlderProgram.*", 4}});
+    expectProgramsRun({{"30.05", "OlderProgram.*", 7, 3}});
 }
 
 // Firmware 40.00: device type 1, which offers XGA too and whose manual run takes 25 marks.
 TEST(OlderSetupProgram, RunsAgainstATypeOneModuleFromItsStartToItsClose)
 {
-    expectProgramsRun({{"40.00", "OlderProgram.*", 4}});
+    expectProgramsRun({{"40.00", "OlderProgram.*", 7, 3}});
 }
 
 TEST(OlderSetupProgram, AutoWithAModuleThatCalibratesItself)
@@ -158,8 +162,8 @@ TEST(OlderSetupProgram, AutoWithAModuleThatLeavesTheCalibrationToTheHost)
 {
     expectProgramsRun({
         {"30.07", "OlderAuto.*", 1},
-        {"30.07", "OlderAuto.*", 1, {{"ORLIM3_TEST_RESOLUTION", "FHD"}}, 1920, 1080, "Resolution=3"},
-        {"30.07", "OlderAuto.*", 1, {{simulator::kCameraVariable, tableCamera()}}},
+        {"30.07", "OlderAuto.*", 1, 0, {{"ORLIM3_TEST_RESOLUTION", "FHD"}}, 1920, 1080, "Resolution=3"},
+        {"30.07", "OlderAuto.*", 1, 0, {{simulator::kCameraVariable, tableCamera()}}},
     });
 }
 
