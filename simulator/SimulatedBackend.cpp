@@ -10,6 +10,7 @@
 #include "simulator/ScreenTouchInjector.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -211,8 +212,11 @@ bool installBackendFromEnvironment()
     if (selection.empty())
         return false;
     std::shared_ptr<SimulatedBackend> backend = backendForSelection(selection);
-    if (!backend)
+    if (!backend) {
+        std::fprintf(stderr, "%s=\"%s\" is not newer, older, both or none; the programs use the real hardware\n",
+                     kSimulatedModuleVariable, selection.c_str());
         return false;
+    }
     t3hid::setBackend(backend);
     return true;
 }
