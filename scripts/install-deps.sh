@@ -9,6 +9,10 @@ packages=(
   libhidapi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth
+  # Keys typed on the X server's keyboard by the whole-program tests.
+  libxtst-dev
+  # The validator of the launcher's desktop entry, for its test.
+  desktop-file-utils
   # Faces for the windows' texts: a narrow sans in place of Tahoma, and CJK glyphs.
   fonts-dejavu-extra fonts-wqy-microhei
 )

@@ -19,11 +19,15 @@ public:
     static QString getPath_ConfigIni();
 
     // The value under key as an integer (text that is not a number reads as 0); nothing when the
-    // file or the key is missing.
+    // file or the key is missing, and when something other than a regular file lies at the path
+    // (a FIFO would block the program), which one warning line says once per run. A file not all
+    // in the format is read as far as it goes, with one warning line once per run.
     static std::optional<int> readNumber(const char* key);
 
     // Writes each key with its number, creating the file and its folder when they are missing.
-    // False, with one warning line naming the file, when it cannot be written; nothing else is
-    // lost, the program goes on.
+    // False, with one warning line naming the file, when it cannot be written; false without a
+    // write or a second line when something other than a regular file lies at the path. Nothing
+    // else is lost, the program goes on. A file that was not in the format is written anew, with the settings of the
+    // group that could be read from it.
     static bool writeNumbers(const std::vector<std::pair<const char*, int>>& values);
 };

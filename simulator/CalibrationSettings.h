@@ -12,7 +12,8 @@ namespace simulator {
 
 // Settings of the simulated modules' calibration side, from the environment:
 // - ORLIM3_SIMULATED_CAMERA: the camera's ground truth as the 13 parameters of the camera-to-
-//   window model in calibration order, comma-separated (default: the standard view of the screen);
+//   window model in calibration order, comma-separated (default: each module's own standard view
+//   of the screen);
 // - ORLIM3_SIMULATED_STATE: path of the JSON file that shows each module's state (default none);
 // - ORLIM3_SIMULATED_TOUCH_SCALE: "sx,sy", the stretch of the touches on the screen, each 0.5 to 2
 //   (default 1,1);
@@ -30,7 +31,7 @@ inline constexpr const char* kPenMissesVariable = "ORLIM3_SIMULATED_PEN_MISSES";
 inline constexpr const char* kCommandLogVariable = "ORLIM3_SIMULATED_LOG";
 
 struct CalibrationSettings {
-    std::optional<CameraModel> camera;  // none: the standard view
+    std::optional<CameraModel> camera;  // none: each module's standard view
     std::string statePath;              // empty: no state file
     std::string commandLogPath;         // empty: no command log
     cv::Point2d touchScale{1.0, 1.0};

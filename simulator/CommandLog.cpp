@@ -1,5 +1,7 @@
 #include "simulator/CommandLog.h"
 
+#include "T3SetupCtrl/link/PathKind.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -9,6 +11,13 @@ namespace simulator {
 CommandLog::CommandLog(const QString& path)
     : m_file(path)
 {
+    // Opening a FIFO for writing would wait for a reader, and no device is a log.
+    if (pathKind(path) == PathKind::Other) {
+        std::fprintf(stderr, "the simulated module writes no command log to %s: it is not a regular file\n",
+                     qPrintable(path));
+        m_warned = true;
+        return;
+    }
     // Unbuffered: each line reaches the file in the one write that appends it.
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         std::fprintf(stderr, "the simulated module cannot write its command log to %s\n", qPrintable(path));

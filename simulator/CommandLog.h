@@ -14,6 +14,8 @@ namespace simulator {
 // lines of two processes interleave whole. Every function may be called from any thread.
 class CommandLog {
 public:
+    // Something other than a regular file at path (a FIFO would block the program) is not opened:
+    // one warning line, and no lines are kept.
     explicit CommandLog(const QString& path);
 
     // Appends one line; a log that cannot be opened or written warns once and drops the lines.

@@ -19,34 +19,58 @@ constexpr float kOffScene = -16.0f;
 
 } // namespace
 
+CameraModel newerStandardView(cv::Size window, int /*projectorResolution*/)
+{
+    return CameraModel::standard(window.width, window.height);
+}
+
 ModuleCamera::ModuleCamera(const CameraLook& look)
-    : m_model(CameraModel::standard(1280, 800)), m_modelFollowsScene(true), m_look(look), m_rng(look.seed)
+    : ModuleCamera(&newerStandardView, look)
+{
+}
+
+ModuleCamera::ModuleCamera(StandardView view, const CameraLook& look)
+    : m_model(view(cv::Size(1280, 800), 0))
+    , m_view(view)
+    , m_look(look)
+    , m_rng(look.seed)
 {
 }
 
 ModuleCamera::ModuleCamera(const CameraModel& model, const CameraLook& look)
-    : m_model(model), m_modelFollowsScene(false), m_look(look), m_rng(look.seed)
+    : m_model(model)
+    , m_view(nullptr)
+    , m_look(look)
+    , m_rng(look.seed)
 {
 }
 
 void ModuleCamera::setModel(const CameraModel& model)
 {
     m_model = model;
-    m_modelFollowsScene = false;
+    m_view = nullptr;
     m_viewValid = false;
     m_sceneSize = cv::Size();
 }
 
 bool ModuleCamera::groundTruth(cv::Size window, CameraModel* model) const
 {
-    if (!m_modelFollowsScene) {
+    if (m_view == nullptr) {
         *model = m_model;
         return true;
     }
     if (window.width < 2 || window.height < 2)
         return false;
-    *model = CameraModel::standard(window.width, window.height);
+    *model = m_view(window, m_projector);
     return true;
+}
+
+void ModuleCamera::setProjectorResolution(int resolution)
+{
+    if (m_view == nullptr || resolution == m_projector)
+        return;
+    m_projector = resolution;
+    m_sceneSize = cv::Size();  // the next image takes the view before this projector
 }
 
 void ModuleCamera::setLook(const CameraLook& look)
@@ -125,8 +149,8 @@ void ModuleCamera::blur(const cv::Mat& in, cv::Mat& out) const
 
 void ModuleCamera::renderLevels(const cv::Mat& scene, int gain)
 {
-    if (m_modelFollowsScene && !scene.empty() && scene.size() != m_sceneSize) {
-        m_model = CameraModel::standard(scene.cols, scene.rows);
+    if (m_view != nullptr && !scene.empty() && scene.size() != m_sceneSize) {
+        m_model = m_view(scene.size(), m_projector);
         m_viewValid = false;
     }
     if (!m_viewValid)

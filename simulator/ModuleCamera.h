@@ -12,6 +12,10 @@ namespace simulator {
 
 class SceneSource;
 
+// The newer module's standard view of a window (CameraModel::standard): the same before any
+// projector. Pure; any thread.
+CameraModel newerStandardView(cv::Size window, int projectorResolution);
+
 // How the infrared camera renders what it sees. Grey levels are those of the 8-bit output at the
 // neutral gain 256 in the centre of the view; the gain scales every level but the noise.
 struct CameraLook {
@@ -56,9 +60,15 @@ public:
         kBinSkip = 2,     // the top-left pixel of each block (every other row and column)
     };
 
-    // A camera with the standard view (CameraModel::standard) of whatever scene it is shown:
-    // the model follows the scene's size (1280 x 800 until the first scene).
+    // The view of a camera that follows the screen: its model for a window of this size before a
+    // projector of this resolution (eResolution, 0 until the host tells one).
+    using StandardView = CameraModel (*)(cv::Size window, int projectorResolution);
+
+    // A camera with the newer module's standard view (CameraModel::standard) of whatever scene it
+    // is shown: the model follows the scene's size (1280 x 800 until the first scene).
     explicit ModuleCamera(const CameraLook& look = CameraLook());
+    // The same with another standard view, such as the older module's (olderStandardView).
+    explicit ModuleCamera(StandardView view, const CameraLook& look = CameraLook());
     // A camera with a fixed model; the model maps camera pixels to pixels of the scene, so it
     // must be built for the size of the scenes the camera will see.
     explicit ModuleCamera(const CameraModel& model, const CameraLook& look = CameraLook());
@@ -70,6 +80,9 @@ public:
     const CameraModel& model() const { return m_model; }
     // The model it renders a window of this size through: the fixed one, or the standard view.
     bool groundTruth(cv::Size window, CameraModel* model) const override;
+    // A camera that follows the screen takes its standard view before this projector from the
+    // next image on; a fixed model stays.
+    void setProjectorResolution(int resolution) override;
     const CameraLook& look() const { return m_look; }
 
     // Where capture() and liveFrame() take their scene from; null = the dark room.
@@ -101,7 +114,8 @@ private:
     void renderLevels(const cv::Mat& scene, int gain);
 
     CameraModel m_model;
-    bool m_modelFollowsScene;  // the standard view of each new scene size
+    StandardView m_view;  // the view of each new scene size and projector; null: m_model is fixed
+    int m_projector = 0;  // eResolution of the projector the host told
     CameraLook m_look;
     std::shared_ptr<SceneSource> m_source;
     cv::RNG m_rng;

@@ -29,6 +29,9 @@ public:
     // to window pixels that its images are rendered through. False for a source without a
     // camera model (a fixed picture), and for an empty size when the view follows the window.
     virtual bool groundTruth(cv::Size /*window*/, CameraModel* /*model*/) const { return false; }
+    // The host told the module the resolution (eResolution) of the projector that shows the
+    // screen; a camera whose view follows the screen looks at that projector from now on.
+    virtual void setProjectorResolution(int /*resolution*/) {}
 };
 
 } // namespace simulator

@@ -168,6 +168,9 @@ void OlderExchanges::startBlack(long session, const std::vector<unsigned char>& 
         return;
     }
     m_module.state().older.resolution = resolution;
+    // The simulated room has the projector the user chose: the camera looks at its area.
+    if (resolution != RESOLUTION_NONE)
+        m_module.camera().setProjectorResolution(resolution);
     m_module.expose(session, kImageKindBlack, RES_AC_BLACK_END);
 }
 

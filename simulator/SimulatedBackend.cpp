@@ -1,15 +1,17 @@
 #include "simulator/SimulatedBackend.h"
 
 #include "simulator/CalibrationSettings.h"
+#include "simulator/CommandLog.h"
 #include "simulator/EnvironmentSetting.h"
 #include "simulator/ModuleCamera.h"
-#include "simulator/CommandLog.h"
 #include "simulator/ModuleStateFile.h"
+#include "simulator/OlderCameraView.h"
 #include "simulator/ScreenSceneSource.h"
 #include "simulator/ScreenTouchInjector.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 
 namespace simulator {
@@ -176,24 +178,27 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
     if (!calibration.commandLogPath.empty())
         commandLog = std::make_shared<CommandLog>(QString::fromLocal8Bit(calibration.commandLogPath.c_str()));
     // Each module's camera and its user with the pen look at the leftmost screen, where the newer
-    // module's touches go too; one camera setting serves either module.
+    // module's touches go too; one camera setting serves either module, else each has its own
+    // standard view.
     auto screen = std::make_shared<ScreenSceneSource>();
-    const auto camera = [&] {
-        auto moduleCamera =
-            calibration.camera ? std::make_shared<ModuleCamera>(*calibration.camera) : std::make_shared<ModuleCamera>();
+    const auto camera = [&](ModuleCamera::StandardView standard) {
+        auto moduleCamera = calibration.camera ? std::make_shared<ModuleCamera>(*calibration.camera)
+                                               : std::make_shared<ModuleCamera>(standard);
         moduleCamera->setSceneSource(screen);
         return moduleCamera;
     };
     if (newer) {
         const ModuleSurroundings surroundings{screen, std::make_shared<ScreenTouchInjector>(calibration.touchScale),
                                               stateFile, calibration.pen, commandLog};
-        backend->addModule(std::make_shared<SimulatedModule>(
-            ModuleGeneration::Newer, "newer", settingsFromEnvironment(ModuleGeneration::Newer), camera(), surroundings));
+        backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Newer, "newer",
+                                                             settingsFromEnvironment(ModuleGeneration::Newer),
+                                                             camera(&newerStandardView), surroundings));
     }
     if (older) {
         const ModuleSurroundings surroundings{screen, nullptr, stateFile, calibration.pen, commandLog};
-        backend->addModule(std::make_shared<SimulatedModule>(
-            ModuleGeneration::Older, "older", settingsFromEnvironment(ModuleGeneration::Older), camera(), surroundings));
+        backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Older, "older",
+                                                             settingsFromEnvironment(ModuleGeneration::Older),
+                                                             camera(&olderStandardView), surroundings));
     }
     const std::string plugFile = environmentValue(kPlugFileVariable);
     if (!plugFile.empty())
@@ -207,8 +212,11 @@ bool installBackendFromEnvironment()
     if (selection.empty())
         return false;
     std::shared_ptr<SimulatedBackend> backend = backendForSelection(selection);
-    if (!backend)
+    if (!backend) {
+        std::fprintf(stderr, "%s=\"%s\" is not newer, older, both or none; the programs use the real hardware\n",
+                     kSimulatedModuleVariable, selection.c_str());
         return false;
+    }
     t3hid::setBackend(backend);
     return true;
 }

@@ -68,7 +68,8 @@ ModuleSettings settingsFromEnvironment(ModuleGeneration generation);
 std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selection);
 
 // Installs the simulated backend into the HID seam when the environment asks for it.
-// Returns true when it did. Call at the start of main, before any HID call.
+// Returns true when it did; a value outside the table leaves the real hardware, with one warning
+// line. Call at the start of main, before any HID call.
 bool installBackendFromEnvironment();
 
 } // namespace simulator

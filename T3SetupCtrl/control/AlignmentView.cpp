@@ -1,6 +1,7 @@
 #include "T3SetupCtrl/control/AlignmentView.h"
 
 #include "T3SetupCtrl/control/AlignmentLayout.h"
+#include "T3SetupCtrl/control/KeyboardFocus.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QCheckBox>
@@ -33,6 +34,7 @@ void AlignmentView::bindForm(const Widgets& bound)
     widgets = bound;
     connect(widgets.gain, &QSlider::valueChanged, widgets.gainNumber, qOverload<int>(&QLCDNumber::display));
     connect(widgets.gain, &QSlider::sliderReleased, this, &AlignmentView::valueAlignmentGain);
+    connect(widgets.gain, &QSlider::valueChanged, this, &AlignmentView::gainStepChanged);
     widgets.gainNumber->display(widgets.gain->value());
 }
 
@@ -48,8 +50,17 @@ unsigned int AlignmentView::getExposureValue(int step) const
 
 void AlignmentView::initDlg(int step)
 {
+    // A new value sends its codes by itself; the same step is sent again here.
+    const int before = widgets.gain->value();
     widgets.gain->setValue(step);
-    valueAlignmentGain();
+    if (widgets.gain->value() == before)
+        valueAlignmentGain();
+}
+
+void AlignmentView::gainStepChanged()
+{
+    if (!widgets.gain->isSliderDown())
+        valueAlignmentGain();
 }
 
 void AlignmentView::valueAlignmentGain()
@@ -147,6 +158,12 @@ void AlignmentView::keyPressEvent(QKeyEvent* event)
         hide();
         emit sigStopAlignmentDisplay();
     }
+}
+
+void AlignmentView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    takeKeyboard(*this);
 }
 
 void AlignmentView::paintEvent(QPaintEvent*)

@@ -10,6 +10,7 @@ class QLabel;
 class QLCDNumber;
 class QPaintEvent;
 class QPushButton;
+class QShowEvent;
 class QSlider;
 
 // What the alignment views of both programs share: the full-screen window on the leftmost
@@ -43,8 +44,9 @@ signals:
 public slots:
     // OK: hides the view if it is visible and tells the owner in any case.
     void on_pushButton_clicked();
-    // Emits the brightness codes of the slider's step; connected to the slider's release, so a
-    // code goes out only when the handle is let go.
+    // Emits the brightness codes of the slider's step; connected to the slider's release after a
+    // drag. A change of the value that is no drag (a click on the track, the wheel, the arrow and
+    // Page keys) sends them too, so the camera follows every step the slider settles on.
     void valueAlignmentGain();
 
 protected:
@@ -71,8 +73,8 @@ protected:
     // outlive the view.
     AlignmentView(QWidget* parent, const unsigned short* gains, const unsigned int* exposures);
 
-    // Takes the form's widgets: the number display follows the slider, and releasing the slider
-    // emits its brightness codes. Call once, after the form is built.
+    // Takes the form's widgets: the number display follows the slider, and each step it settles
+    // on emits its brightness codes. Call once, after the form is built.
     void bindForm(const Widgets& widgets);
     // The same for a built form whose shared widgets carry the object names above; panel is the
     // form's brightness panel.
@@ -112,6 +114,8 @@ protected:
 
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Whoever shows the view, it comes in front with the keyboard, for F11 and Esc.
+    void showEvent(QShowEvent* event) override;
 
     int viewWidth = 0;  // size of the screen the view covers; 0 until first opened
     int viewHeight = 0;
@@ -120,6 +124,11 @@ protected:
     int gainStep = 5;  // brightness step kept while the view is closed
     double dpiRatio = 1.0;
     Widgets widgets;
+
+private slots:
+    // A new value of the slider: its codes go out unless the handle is being dragged, whose
+    // release sends the step it ends on.
+    void gainStepChanged();
 
 private:
     const unsigned short* m_gains;

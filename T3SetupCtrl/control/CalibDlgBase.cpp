@@ -2,6 +2,7 @@
 
 #include "T3SetupCtrl/control/CalibrationMarks.h"
 #include "T3SetupCtrl/control/CalibrationScreens.h"
+#include "T3SetupCtrl/control/KeyboardFocus.h"
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
@@ -105,6 +106,7 @@ void CalibDlgBase::calDlgShow()
     waitWhile(m_paintPending);
     m_paintPending = true;
     show();
+    takeKeyboard(*this);
     waitWhile(m_paintPending);
     m_busy = false;
 }

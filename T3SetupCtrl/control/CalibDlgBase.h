@@ -31,8 +31,9 @@ public:
     int ceiling = 0;  // 1 ceiling mount, 0 table; written by the owner, read by the controller and the pattern
     int rear = 0;     // 1 rear projection, 0 front; written by the owner, read likewise
 
-    // Shows the window; returns after its first paint, or after 31 waits of about 1 ms when none
-    // comes. The waits are nested event loops: slots, timers and keys run meanwhile.
+    // Shows the window in front, with the keyboard; returns after its first paint, or after 31
+    // waits of about 1 ms when none comes. The waits are nested event loops: slots, timers and
+    // keys run meanwhile.
     void calDlgShow();
     // Switches what the window draws (CALB_DLG_REPAINT keeps the mode) and returns after the
     // repaint, bounded as calDlgShow.

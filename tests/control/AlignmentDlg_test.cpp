@@ -9,6 +9,7 @@
 #include "simulator/ModuleCamera.h"
 #include "tests/control/AlignmentWiring.h"
 #include "tests/control/ControllerRig.h"
+#include "tests/support/SliderInput.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -26,6 +27,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -60,27 +62,6 @@ std::vector<int> intsOf(const QSignalSpy& spy)
     for (const QList<QVariant>& args : spy)
         values.push_back(args.at(0).toInt());
     return values;
-}
-
-// Drags the slider's handle with the mouse to its right end and lets it go, as a user does.
-void dragSliderToTheEnd(QSlider& slider)
-{
-    QStyleOptionSlider option;
-    option.initFrom(&slider);
-    option.orientation = slider.orientation();
-    option.minimum = slider.minimum();
-    option.maximum = slider.maximum();
-    option.sliderPosition = slider.sliderPosition();
-    option.sliderValue = slider.value();
-    option.singleStep = slider.singleStep();
-    option.pageStep = slider.pageStep();
-    option.subControls = QStyle::SC_All;
-    const QRect handle = slider.style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, &slider);
-    const QPoint end(slider.width() - 1, handle.center().y());
-    QTest::mousePress(&slider, Qt::LeftButton, Qt::NoModifier, handle.center());
-    QTest::mouseMove(&slider, QPoint((handle.center().x() + end.x()) / 2, end.y()));
-    QTest::mouseMove(&slider, end);
-    QTest::mouseRelease(&slider, Qt::LeftButton, Qt::NoModifier, end);
 }
 
 QImage filled(Qt::GlobalColor colour)
@@ -170,7 +151,7 @@ TEST(AlignmentGeometry, WidgetsFollowTheScreen)
     EXPECT_EQ(OSXUtil::presentationOptions(), 0);
 }
 
-TEST(AlignmentView, BrightnessStepsSendTheirGainsWhenTheHandleIsReleased)
+TEST(AlignmentView, EveryStepTheSliderSettlesOnSendsItsGainOnce)
 {
     AlignmentDlg view;
     QSignalSpy gains(&view, &AlignmentDlg::sigCamParamSendWait);
@@ -181,23 +162,36 @@ TEST(AlignmentView, BrightnessStepsSendTheirGainsWhenTheHandleIsReleased)
 
     QSlider* slider = child<QSlider>(view, "hSlideAlignmentViewGain");
     slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Left);  // moves the step, sends nothing until a release
-    EXPECT_EQ(slider->value(), 4);
-    EXPECT_EQ(child<QLCDNumber>(view, "numObjAlignmentViewGain")->intValue(), 4);
-    EXPECT_EQ(gains.count(), 1);
+    const struct {
+        const char* how;
+        std::function<void()> move;
+        int step;
+    } moves[] = {
+        {"arrow key", [&] { QTest::keyClick(slider, Qt::Key_Left); }, 4},
+        {"Page key", [&] { QTest::keyClick(slider, Qt::Key_PageUp); }, 5},
+        {"wheel", [&] { windowtest::turnWheel(*slider, true); }, 6},
+        {"click on the track", [&] { windowtest::clickTrack(*slider, false); }, 5},
+        {"Home key", [&] { QTest::keyClick(slider, Qt::Key_Home); }, 0},
+        {"drag, sent when let go", [&] { windowtest::dragHandleToTheEnd(*slider); }, 9},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.how);
+        gains.clear();
+        m.move();
+        EXPECT_EQ(slider->value(), m.step);
+        EXPECT_EQ(child<QLCDNumber>(view, "numObjAlignmentViewGain")->intValue(), m.step);
+        EXPECT_EQ(gainsOf(gains), std::vector<int>({AlignmentDlg::GainTable[m.step]}));
+    }
 
-    dragSliderToTheEnd(*slider);
-    EXPECT_EQ(slider->value(), 9);
-    EXPECT_EQ(child<QLCDNumber>(view, "numObjAlignmentViewGain")->intValue(), 9);
-    EXPECT_EQ(gainsOf(gains), std::vector<int>({256, 1023}));
-
+    gains.clear();
     view.imageDisplay(false);
     view.imageDisplay(true);
-    EXPECT_EQ(gainsOf(gains), std::vector<int>({256, 1023, 1023})) << "reopening sends the kept step";
+    EXPECT_EQ(gainsOf(gains), std::vector<int>({1023})) << "reopening sends the kept step";
 
     for (int step = 0; step < AlignmentView::kSteps; ++step) {
+        gains.clear();
         view.initDlg(step);
-        EXPECT_EQ(gainsOf(gains).back(), AlignmentDlg::GainTable[step]);
+        EXPECT_EQ(gainsOf(gains), std::vector<int>({AlignmentDlg::GainTable[step]}));
         EXPECT_EQ(view.getExposureValue(step), 0u);
     }
 }
@@ -281,38 +275,48 @@ TEST(AlignmentLive, GainAndBinningReachTheModule)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     ASSERT_TRUE(spinUntil([&] { return frames.size() >= 3; }));
     EXPECT_EQ(module.state().camera.gain, 256);
-    const double before = frames.back().mean;
-    module.clearReceivedCommands();
 
-    dragSliderToTheEnd(*child<QSlider>(view, "hSlideAlignmentViewGain"));
-    ASSERT_TRUE(spinUntil([&] { return module.state().camera.gain == 1023; }));
-    const size_t changedAt = frames.size();
-    ASSERT_TRUE(spinUntil([&] { return frames.size() >= changedAt + 3; }));
-    EXPECT_EQ(shownImage(view).size(), QSize(kLiveWidth, kLiveHeight));
-
-    // The four writes go out together at the end of one frame: between two frame requests.
-    const std::vector<ReceivedCommand> log = module.receivedCommands();
-    const std::vector<std::vector<unsigned char>> expected = {
-        {0x08, 0x30, 0x42}, {0x0A, 0x35, 0x03}, {0x0B, 0x35, 0xFF}, {0x08, 0x30, 0x02}};  // 1023 = 0x03FF
-    std::vector<std::vector<unsigned char>> writes;
-    int requestsSeen = 0;
-    int requestsAtFirstWrite = -1;
-    for (const ReceivedCommand& c : log) {
-        if (c.code == CMD_SENDFRAME)
-            ++requestsSeen;
-        if (c.code == CMD_IIC_WR) {
-            writes.push_back(c.payload);
-            if (requestsAtFirstWrite < 0)
-                requestsAtFirstWrite = requestsSeen;
-            EXPECT_EQ(requestsSeen, requestsAtFirstWrite) << "a frame request among the gain writes";
+    // The user moves the brightness; the module takes the step's gain as four writes that go out
+    // together at the end of one frame, between two frame requests, and the frames that follow
+    // are exposed with it. Returns the mean grey of the last frame before and after.
+    QSlider* slider = child<QSlider>(view, "hSlideAlignmentViewGain");
+    const auto expectGainReached = [&](const std::function<void()>& move, unsigned short gain) {
+        SCOPED_TRACE(gain);
+        const double before = frames.back().mean;
+        module.clearReceivedCommands();
+        move();
+        EXPECT_TRUE(spinUntil([&] { return module.state().camera.gain == gain; }));
+        const size_t changedAt = frames.size();
+        EXPECT_TRUE(spinUntil([&] { return frames.size() >= changedAt + 3; }));
+        const std::vector<std::vector<unsigned char>> expected = {{0x08, 0x30, 0x42},
+                                                                  {0x0A, 0x35, static_cast<unsigned char>(gain >> 8)},
+                                                                  {0x0B, 0x35, static_cast<unsigned char>(gain & 0xFF)},
+                                                                  {0x08, 0x30, 0x02}};
+        std::vector<std::vector<unsigned char>> writes;
+        int requestsSeen = 0;
+        int requestsAtFirstWrite = -1;
+        for (const ReceivedCommand& c : module.receivedCommands()) {
+            if (c.code == CMD_SENDFRAME)
+                ++requestsSeen;
+            if (c.code == CMD_IIC_WR) {
+                writes.push_back(c.payload);
+                if (requestsAtFirstWrite < 0)
+                    requestsAtFirstWrite = requestsSeen;
+                EXPECT_EQ(requestsSeen, requestsAtFirstWrite) << "a frame request among the gain writes";
+            }
         }
-    }
-    EXPECT_EQ(writes, expected);
-    EXPECT_LT(requestsAtFirstWrite, requestsSeen) << "frames followed the writes";
-    // The frame in flight at the writes was exposed before them; the ones after it are brighter.
-    const double after = frames.back().mean;
-    EXPECT_EQ(frames.back().moduleGain, 1023);
+        EXPECT_EQ(writes, expected);
+        EXPECT_LT(requestsAtFirstWrite, requestsSeen) << "frames followed the writes";
+        EXPECT_EQ(frames.back().moduleGain, gain);
+        return std::pair<double, double>(before, frames.back().mean);
+    };
+    // A click on the track: step 6, gain 384 = 0x0180.
+    expectGainReached([&] { windowtest::clickTrack(*slider, true); }, 384);
+    // A drag to the end: step 9, gain 1023 = 0x03FF. The frame in flight at the writes was
+    // exposed before them; the ones after it are brighter.
+    const auto [before, after] = expectGainReached([&] { windowtest::dragHandleToTheEnd(*slider); }, 1023);
     EXPECT_GT(after, 1.5 * before) << "before " << before << ", after " << after;
+    EXPECT_EQ(shownImage(view).size(), QSize(kLiveWidth, kLiveHeight));
 
     for (int expectedBin : {1, 2, 0}) {
         QTest::keyClick(&view, Qt::Key_F11);

@@ -6,6 +6,7 @@
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "setup-older/CalibDlg.h"
 #include "setup-older/MainDlg.h"
+#include "setup-older/engine/ACResultBlock.h"
 #include "setup-older/control/T3MainCtrl.h"
 #include "setup/T3SetupDlgBase.h"
 #include "simulator/CameraModel.h"
@@ -83,11 +84,25 @@ QJsonObject moduleState()
     return QJsonDocument::fromJson(file.readAll()).object().value("older").toObject();
 }
 
-// The parameters the host sent for the WXGA the scenario chose against the map the older method defines for the
-// module's camera truth (the same fit on the true centroids of the discs it found), worst over the discs' span in
-// window pixels; also held against the camera's own map, only for a gross error (the method's
-// fixed point offsets are made for the real module's lens).
-double storedCalibrationError()
+// The resolution an Auto scenario chooses, ORLIM3_TEST_RESOLUTION ("FHD"), WXGA when unset: its
+// eResolution and its button.
+struct ChosenResolution {
+    eResolution resolution;
+    const char* button;
+};
+
+ChosenResolution chosenResolution()
+{
+    if (qEnvironmentVariable("ORLIM3_TEST_RESOLUTION") == QLatin1String("FHD"))
+        return {RESOLUTION_FHD, "radioResFHD"};
+    return {RESOLUTION_WXGA, "radioResWXGA"};
+}
+
+// The parameters the host sent for the resolution the scenario chose against the map the older
+// method defines for the module's camera truth (the same fit on the true centroids of the discs it
+// found), worst over the discs' span in window pixels; also held against the camera's own map,
+// only for a gross error (the method's fixed point offsets are made for the real module's lens).
+double storedCalibrationError(eResolution resolution)
 {
     const QJsonObject state = moduleState();
     const QJsonObject stored = state.value("storedByHost").toObject().value("calibration").toObject();
@@ -99,7 +114,7 @@ double storedCalibrationError()
     Point2D32f drawn[kMaxMarks];
     const cv::Mat scene = older_views::drawOlderPattern(size.width(), size.height(), window->ceiling, drawn);
     const MapError method =
-        older_views::methodError(params.data(), truth, RESOLUTION_WXGA, window->ceiling, window->rear, scene,
+        older_views::methodError(params.data(), truth, resolution, window->ceiling, window->rear, scene,
                                  window->getCornersWPtr(), size.width(), size.height());
     const MapError camera = older_views::cameraError(params.data(), truth, window->ceiling, window->rear,
                                                      window->getCornersWPtr(), size.width(), size.height());
@@ -167,8 +182,14 @@ TEST(OlderProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
     cv::Scalar mean, deviation;
     cv::meanStdDev(frame, mean, deviation);
     EXPECT_GT(deviation[0], 20.0) << "the camera's frame is nearly uniform";
-    pressEsc(view);
-    EXPECT_FALSE(view->isVisible());
+    ASSERT_NO_FATAL_FAILURE(typeKey(view, Qt::Key_Escape));
+    EXPECT_TRUE(QTest::qWaitFor([view] { return !view->isVisible(); })) << "Esc did not close the view";
+}
+
+// The test reads the binning in the module's command log too.
+TEST(OlderProgram, ViewStepsTheCamerasBinningByF11)
+{
+    expectViewStepsTheBinningByF11();
 }
 
 TEST(OlderProgram, ManualCalibratesWithThePen)
@@ -178,31 +199,46 @@ TEST(OlderProgram, ManualCalibratesWithThePen)
     EXPECT_EQ(simulatedModule()->state().older.manualCheck->result, 1);
 }
 
+// The keys of the calibration window reach it: Esc ends a manual and an auto calibration (WXGA,
+// chosen above), and the program goes on. After the calibration that runs to its end, so that no
+// cancelled run comes before it.
+TEST(OlderProgram, ManualCalibrationEndsByEsc)
+{
+    expectEscCancels<T3MainCtrl>(startedCalibration("pushManualCalib"));
+}
+
+TEST(OlderProgram, AutoCalibrationEndsByEsc)
+{
+    expectEscCancels<T3MainCtrl>(startedCalibration("pushAutoCalib"));
+}
+
 TEST(OlderProgram, CloseEndsTheProgram)
 {
     clickClose();
     EXPECT_FALSE(mainWindow()->isVisible());
 }
 
-// Auto as the user starts it, with a resolution chosen first, on the module the test plugged in:
-// one that checks the marks' positions the host sent and calibrates itself, or one that leaves
-// the recognition and the fit to the host.
+// Auto as the user starts it, with a resolution chosen first (chosenResolution), on the module the
+// test plugged in: one that checks the marks' positions the host sent and calibrates itself, or
+// one that leaves the recognition and the fit to the host, which accepts its fit.
 TEST(OlderAuto, CalibratesWithTheChosenResolution)
 {
+    const ChosenResolution chosen = chosenResolution();
     ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
     EXPECT_FALSE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled()) << "no resolution was stored";
-    click(mainWidget<QRadioButton>("radioResWXGA"));
+    click(mainWidget<QRadioButton>(chosen.button));
     ASSERT_TRUE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
     ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib"));
-    ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.resolution == RESOLUTION_WXGA; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return simulatedModule()->state().older.resolution == chosen.resolution; }));
     if (olderController()->processACinFW()) {
         const simulator::ModuleState state = simulatedModule()->state();
         ASSERT_TRUE(state.older.autoCheck.has_value());
         EXPECT_EQ(state.older.autoCheck->result, 1);
         EXPECT_FALSE(state.older.parameters.has_value()) << "the host computes nothing in this case";
     } else {
+        EXPECT_EQ(older::g_val.nCalibResult, 1);
         ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.parameters.has_value(); }));
-        EXPECT_LT(storedCalibrationError(), kCalibrationTolerance);
+        EXPECT_LT(storedCalibrationError(chosen.resolution), kCalibrationTolerance);
     }
     clickClose();
 }

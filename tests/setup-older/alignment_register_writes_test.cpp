@@ -1,15 +1,19 @@
 // Orlim3Setup's alignment view wired to the real older controller as the owner wires them, on the
 // simulated older module: the controller's watch opens the module, the view opens over the live
-// view, and each brightness step reaches the module as its five camera register writes, with the
-// gain and exposure codes of the view's tables, at the end of the next live frame.
+// view, and each brightness step, set by the owner or by the user's click on the slider's track,
+// reaches the module as its five camera register writes, with the gain and exposure codes of the
+// view's tables, at the end of the next live frame.
 #include "setup-older/AlignmentDlg.h"
 #include "setup/AlignmentDisplay.h"
 #include "tests/older-control/OlderControllerRig.h"
+#include "tests/support/SliderInput.h"
 
+#include <QSlider>
 #include <QString>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,16 +66,22 @@ protected:
 
 }  // namespace
 
-TEST_F(OlderAlignmentRegisters, StepsZeroFiveAndNineReachTheModuleAsFiveRegisterWrites)
+TEST_F(OlderAlignmentRegisters, StepsReachTheModuleAsFiveRegisterWrites)
 {
     // 0x3508 = gain >> 8, 0x3509 = gain & 0xFF, 0x3500..0x3502 = the exposure's three bytes.
+    QSlider* slider = view.findChild<QSlider*>("hSlideAlignmentViewGain");
+    ASSERT_NE(slider, nullptr);
     const struct {
         int step;
+        std::function<void()> move;  // how the step is reached; none for the start-up step
         std::vector<std::string> writes;
     } steps[] = {
-        {5, {"3508=03", "3509=B4", "3500=01", "3501=80", "3502=00"}},  // 948, 98304: the start-up step
-        {0, {"3508=00", "3509=80", "3500=00", "3501=40", "3502=00"}},  // 128, 16384
-        {9, {"3508=07", "3509=98", "3500=02", "3501=80", "3502=00"}},  // 1944, 163840
+        {5, nullptr, {"3508=03", "3509=B4", "3500=01", "3501=80", "3502=00"}},                   // 948, 98304
+        {0, [&] { view.initDlg(0); }, {"3508=00", "3509=80", "3500=00", "3501=40", "3502=00"}},  // 128, 16384
+        {1,
+         [&] { windowtest::clickTrack(*slider, true); },  // the user clicks the track: 376, 32768
+         {"3508=01", "3509=78", "3500=00", "3501=80", "3502=00"}},
+        {9, [&] { view.initDlg(9); }, {"3508=07", "3509=98", "3500=02", "3501=80", "3502=00"}},  // 1944, 163840
     };
     // The owner opens the view: the live view first, so the start-up step goes out at the end of
     // the first frame; the view's opening queues its step again for the next one, or replaces the
@@ -87,7 +97,8 @@ TEST_F(OlderAlignmentRegisters, StepsZeroFiveAndNineReachTheModuleAsFiveRegister
             EXPECT_TRUE(writes == s.writes || writes == twice) << testing::PrintToString(writes);
         } else {
             const size_t before = firstCopies().size();
-            view.initDlg(s.step);
+            s.move();
+            EXPECT_EQ(slider->value(), s.step);
             EXPECT_EQ(writesFrom(before, s.writes.size()), s.writes);
         }
         const std::map<unsigned short, unsigned char> registers = rig.module().state().registers;

@@ -4,6 +4,7 @@
 // host; a second start refused while the first program calibrates, without a single report of
 // its own to the module; and screenshots of the main window in English and Arabic, connected, for
 // a person to look at.
+#include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "simulator/CalibrationSettings.h"
 #include "simulator/PlugFile.h"
@@ -83,25 +84,56 @@ QString tableCamera()
         testsupport::cameraText(older_views::wxgaTableView(kScreenWidth, kScreenHeight).params()));
 }
 
-// The scenario's cases (at least that many) on a module with this firmware, with a plug file the
-// scenario writes when asked; the program ends with 0, the module tracking again, and the settings
-// file holds the WXGA the scenario chose.
-void expectProgramRuns(const char* firmware, const char* scenario, int cases, const QMap<QString, QString>& extra = {},
-                       bool withPlugFile = false)
+// One start of the program on a screen of its own without a window manager: the module's
+// firmware, the scenario with its cases (at least that many) and the binnings it sends (F11 in the
+// alignment view), more settings, the resolution the scenario chooses (ORLIM3_TEST_RESOLUTION,
+// WXGA by default) as the settings file keeps it, and whether it gets a plug file that the scenario
+// writes when asked.
+struct ProgramStart {
+    const char* firmware;
+    const char* scenario;
+    int cases;
+    int binnings = 0;
+    QMap<QString, QString> extra = {};
+    int screenWidth = kScreenWidth;
+    int screenHeight = kScreenHeight;
+    const char* storedResolution = "Resolution=2";
+    bool withPlugFile = false;
+};
+
+// The starts side by side; each program ends with 0, the module tracking again, and the settings
+// file holds the resolution the scenario chose.
+void expectProgramsRun(const std::vector<ProgramStart>& starts)
 {
-    const XvfbDisplay display(kScreenWidth, kScreenHeight);
-    ASSERT_FALSE(display.name().empty());
-    const ProgramSandbox sandbox;
-    QMap<QString, QString> env = olderProgramOn(display, sandbox, firmware, scenario);
-    env.insert(extra);
-    if (withPlugFile)
-        env.insert(simulator::kPlugFileVariable, sandbox.path("plug"));
-    SetupProcess program(OLDER_SETUP_PROBE, sandbox, env);
-    expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
-    const QJsonObject stored = readModuleState(sandbox.path("state.json"), "older").value("storedByHost").toObject();
-    EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
-    EXPECT_GT(stored.value("setupAlives").toInt(), 0) << "the keep-alive";
-    EXPECT_TRUE(sandbox.settings().contains("Resolution=2")) << sandbox.settings().toStdString();
+    struct Running {
+        std::unique_ptr<XvfbDisplay> display;
+        ProgramSandbox sandbox;
+        std::unique_ptr<SetupProcess> program;
+    };
+    std::vector<std::unique_ptr<Running>> running;
+    for (const ProgramStart& start : starts) {
+        auto run = std::make_unique<Running>();
+        run->display = std::make_unique<XvfbDisplay>(start.screenWidth, start.screenHeight);
+        ASSERT_FALSE(run->display->name().empty());
+        QMap<QString, QString> env = olderProgramOn(*run->display, run->sandbox, start.firmware, start.scenario);
+        env.insert(start.extra);
+        if (start.withPlugFile)
+            env.insert(simulator::kPlugFileVariable, run->sandbox.path("plug"));
+        run->program = std::make_unique<SetupProcess>(OLDER_SETUP_PROBE, run->sandbox, env);
+        running.push_back(std::move(run));
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+        const ProgramSandbox& sandbox = running[i]->sandbox;
+        SCOPED_TRACE(testing::Message() << starts[i].firmware << " on " << starts[i].screenWidth << "x"
+                                        << starts[i].screenHeight << " " << starts[i].extra.keys().join(' '));
+        expectScenarioPassed(sandbox, *running[i]->program, kWholeProgramMs, starts[i].cases);
+        EXPECT_EQ(loggedReports(sandbox.path("commands.log"), CMD_SET_MONO_BIN), starts[i].binnings);
+        const QJsonObject stored =
+            readModuleState(sandbox.path("state.json"), "older").value("storedByHost").toObject();
+        EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
+        EXPECT_GT(stored.value("setupAlives").toInt(), 0) << "the keep-alive";
+        EXPECT_TRUE(sandbox.settings().contains(starts[i].storedResolution)) << sandbox.settings().toStdString();
+    }
 }
 
 }  // namespace
@@ -109,29 +141,37 @@ void expectProgramRuns(const char* firmware, const char* scenario, int cases, co
 // Firmware 30.05: device type 2, whose manual run takes 16 marks.
 TEST(OlderSetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
 {
-    expectProgramRuns("30.05", "OlderProgram.*", 4);
+    expectProgramsRun({{"30.05", "OlderProgram.*", 7, 3}});
 }
 
 // Firmware 40.00: device type 1, which offers XGA too and whose manual run takes 25 marks.
 TEST(OlderSetupProgram, RunsAgainstATypeOneModuleFromItsStartToItsClose)
 {
-    expectProgramRuns("40.00", "OlderProgram.*", 4);
+    expectProgramsRun({{"40.00", "OlderProgram.*", 7, 3}});
 }
 
 TEST(OlderSetupProgram, AutoWithAModuleThatCalibratesItself)
 {
-    expectProgramRuns("40.00", "OlderAuto.*", 1);
+    expectProgramsRun({{"40.00", "OlderAuto.*", 1}});
 }
 
+// Out of the box, the module's camera has its own standard view of the projector the user chose;
+// and a module whose lens and mounting differ from the standard.
 TEST(OlderSetupProgram, AutoWithAModuleThatLeavesTheCalibrationToTheHost)
 {
-    expectProgramRuns("30.07", "OlderAuto.*", 1, {{simulator::kCameraVariable, tableCamera()}});
+    expectProgramsRun({
+        {"30.07", "OlderAuto.*", 1},
+        {"30.07", "OlderAuto.*", 1, 0, {{"ORLIM3_TEST_RESOLUTION", "FHD"}}, 1920, 1080, "Resolution=3"},
+        {"30.07", "OlderAuto.*", 1, 0, {{simulator::kCameraVariable, tableCamera()}}},
+    });
 }
 
 // Firmware 30.05: the module calibrates itself, and its manual run takes 16 marks.
 TEST(OlderSetupProgram, AShortUnplugDuringTheManualMarksReleasesTheModuleAndAutoWorksAfterwards)
 {
-    expectProgramRuns("30.05", "ShortUnplug.*", 1, {}, true);
+    ProgramStart start{"30.05", "ShortUnplug.*", 1};
+    start.withPlugFile = true;
+    expectProgramsRun({start});
 }
 
 TEST(OlderSetupProgram, ASecondStartIsRefusedWithoutTouchingTheModuleWhileTheFirstCalibrates)

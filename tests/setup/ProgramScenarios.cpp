@@ -98,7 +98,7 @@ size_t frameRequests()
 }
 
 // The user opens the alignment view, sees the camera's live image on the leftmost screen and
-// closes the view with Esc, which ends the live view.
+// closes the view with Esc on the keyboard, which ends the live view.
 void expectViewShowsTheLiveImageAndEscClosesIt()
 {
     click(mainWidget<QPushButton>("pushView"));
@@ -120,8 +120,8 @@ void expectViewShowsTheLiveImageAndEscClosesIt()
     cv::meanStdDev(frame, mean, deviation);
     EXPECT_GT(deviation[0], 20.0) << "the camera's frame is nearly uniform";
 
-    pressEsc(view);
-    EXPECT_FALSE(view->isVisible());
+    ASSERT_NO_FATAL_FAILURE(typeKey(view, Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isVisible(); })) << "Esc did not close the view";
     const size_t requests = frameRequests();
     QTest::qWait(kQuietAfterCloseMs);
     EXPECT_EQ(frameRequests(), requests) << "the live view goes on after the view closed";
@@ -274,6 +274,12 @@ TEST(WholeProgram, OptionsChosenInTheWindowReachTheCalibrationWindowAndTheModule
     EXPECT_TRUE(mainWidget<QPushButton>("pushAutoCalib")->isEnabled());
 }
 
+// The test reads the binning in the module's command log too.
+TEST(WholeProgram, ViewStepsTheCamerasBinningByF11)
+{
+    expectViewStepsTheBinningByF11();
+}
+
 TEST(WholeProgram, ViewShowsTheLiveImageFullScreenAndEscClosesIt)
 {
     expectViewShowsTheLiveImageAndEscClosesIt();
@@ -286,6 +292,31 @@ TEST(WholeProgram, AutoCalibratesTheModuleToItsCamerasTruth)
     ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().fixCoord.received; }));
     EXPECT_EQ(simulatedModule()->state().fixCoord.mode, 0);
     EXPECT_LT(storedCalibrationError("auto"), kCalibrationTolerance);
+}
+
+// The keys of the calibration window reach it: Delete steps a manual calibration back a mark,
+// Esc ends it, and Esc ends an auto calibration; the program goes on. After the calibrations
+// that run to their end, so that no cancelled run comes before them.
+TEST(WholeProgram, ManualCalibrationStepsBackByDeleteAndEndsByEsc)
+{
+    auto* calibration = qobject_cast<CalibDlg*>(startedCalibration("pushManualCalib"));
+    ASSERT_NE(calibration, nullptr);
+    // The simulated user presses a mark about every 0.8 s: the step back is seen before the next.
+    ASSERT_TRUE(QTest::qWaitFor([calibration] { return calibration->getCount() == 2; }, kCalibrationMs));
+    int countAfterStepBack = -1;
+    QObject stepBacks;
+    // Connected after the controller, so the count is read once the controller has stepped back.
+    QObject::connect(calibration, &CalibDlg::sigMCPrevStepPointer, &stepBacks,
+                     [&] { countAfterStepBack = calibration->getCount(); });
+    ASSERT_NO_FATAL_FAILURE(typeKey(calibration, Qt::Key_Delete));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countAfterStepBack >= 0; })) << "Delete did not reach the window";
+    EXPECT_EQ(countAfterStepBack, 1);
+    expectEscCancels<T3MainCtrl>(calibration);
+}
+
+TEST(WholeProgram, AutoCalibrationEndsByEsc)
+{
+    expectEscCancels<T3MainCtrl>(startedCalibration("pushAutoCalib"));
 }
 
 // The two calibrations the simulated pen takes part in; the test runs them in a program of their

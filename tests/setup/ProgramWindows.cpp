@@ -1,5 +1,6 @@
 #include "tests/setup/ProgramWindows.h"
 
+#include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "simulator/SimulatedBackend.h"
 
@@ -105,6 +106,34 @@ void pressEsc(QWidget* window)
 {
     QWidget* focus = QApplication::focusWidget();
     QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, Qt::Key_Escape);
+}
+
+void expectViewStepsTheBinningByF11()
+{
+    click(widget<QPushButton>("MainDlg", "pushView"));
+    QWidget* view = window("AlignmentDlg");
+    for (int bin : {1, 2, 0}) {
+        ASSERT_NO_FATAL_FAILURE(typeKey(view, Qt::Key_F11));
+        EXPECT_TRUE(QTest::qWaitFor([bin] { return simulatedModule()->state().camera.binning == bin; })) << bin;
+    }
+    click(widget<QPushButton>("AlignmentDlg", "pushButton"));
+    EXPECT_FALSE(view->isVisible());
+}
+
+QWidget* startedCalibration(const char* button)
+{
+    QWidget* calibration = window("CalibDlg");
+    click(widget<QPushButton>("MainDlg", button));
+    EXPECT_TRUE(calibration->isVisible());
+    return calibration;
+}
+
+size_t calibrationResultsSent()
+{
+    size_t sent = 0;
+    for (unsigned code : {CMD_AC_PATTERN_CENTER, CMD_MC_PATTERN_CENTER, CMD_SET_CALIB_PARAMETER})
+        sent += simulatedModule()->receivedCommands(code).size();
+    return sent;
 }
 
 QRect leftmostScreen()

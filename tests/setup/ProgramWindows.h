@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QObject>
 #include <QRect>
+#include <QTest>
 #include <QWidget>
 
 #include <opencv2/core/mat.hpp>
@@ -71,6 +72,36 @@ void unplugFor(int ms);
 void click(QWidget* widget);
 // Esc to the window's focused widget, or to the window.
 void pressEsc(QWidget* window);
+// A key pressed and let go on the X server's keyboard (XTest), as a user's key: it goes to the
+// window that holds the server's keyboard focus, whatever Qt's own focus says. First waits until
+// the window has become the active window, and fails the calling test when it does not.
+// Escape, Delete and F11 only.
+void typeKey(QWidget* window, Qt::Key key);
+
+// The user opens the alignment view and steps the camera's binning with F11 on the keyboard three
+// times (1, 2, 0 reach the module), then closes the view with OK.
+void expectViewStepsTheBinningByF11();
+
+// Starts a calibration with the main window's button and returns its window, shown.
+QWidget* startedCalibration(const char* button);
+// The reports that carry a calibration's outcome to the module, so far: mark positions and
+// parameters.
+size_t calibrationResultsSent();
+
+// Esc on the keyboard ends the calibration of the shown window: the window goes, the program's
+// controller is idle, the module was sent no outcome, and the program goes on without a box.
+template <class Controller> void expectEscCancels(QWidget* calibration)
+{
+    const size_t sent = calibrationResultsSent();
+    ASSERT_NO_FATAL_FAILURE(typeKey(calibration, Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([calibration] {
+        return !calibration->isVisible() && controllerOf<Controller>()->calibrationStep() == Controller::kIdle;
+    })) << "step "
+        << controllerOf<Controller>()->calibrationStep();
+    EXPECT_EQ(calibrationResultsSent(), sent);
+    EXPECT_TRUE(mainWindow()->isVisible());
+    EXPECT_EQ(shownBoxes(), QString()) << "a message box was shown";
+}
 
 // The leftmost screen, where the full-screen windows open and the module's camera looks.
 QRect leftmostScreen();

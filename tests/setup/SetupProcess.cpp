@@ -126,6 +126,15 @@ QMap<QString, QString> readReport(const QString& path)
     return report;
 }
 
+int loggedReports(const QString& path, unsigned code)
+{
+    const QString ending = QString::asprintf(" 0x%04X", code);
+    int count = 0;
+    for (const QString& line : readText(path).split('\n'))
+        count += line.endsWith(ending) ? 1 : 0;
+    return count;
+}
+
 QJsonObject readModuleState(const QString& path, const QString& key)
 {
     QFile file(path);

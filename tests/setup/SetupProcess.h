@@ -91,5 +91,8 @@ QString readText(const QString& path);
 QMap<QString, QString> readReport(const QString& path);
 // The simulated module's state file object under key ("newer"); empty when missing.
 QJsonObject readModuleState(const QString& path, const QString& key);
+// The reports with this code that the simulated module's command log at path
+// (ORLIM3_SIMULATED_LOG) holds, the older module's second copies left out.
+int loggedReports(const QString& path, unsigned code);
 
 }  // namespace setuptest

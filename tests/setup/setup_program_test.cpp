@@ -69,11 +69,12 @@ void expectScenarioPassed(const ProgramSandbox& sandbox, SetupProcess& program, 
     }
 }
 
-// The program on a screen of its own, against the simulated module in finger mode (so that the
-// window shows the module's options, not its defaults) with a zero-offset previous record, running
-// the scenario's cases (at least that many), and with a plug file the scenario writes when asked;
-// it ends with 0, the module tracking again.
-void expectWholeProgramRuns(const char* scenario, int cases, bool withPlugFile = false)
+// The program on a screen of its own, without a window manager, against the simulated module in
+// finger mode (so that the window shows the module's options, not its defaults) with a
+// zero-offset previous record, running the scenario's cases (at least that many), and with a plug
+// file the scenario writes when asked; it ends with 0, the module tracking again, and the module
+// was sent the binning (F11 in the alignment view) that many times.
+void expectWholeProgramRuns(const char* scenario, int cases, int binnings, bool withPlugFile = false)
 {
     const XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_FALSE(display.name().empty());
@@ -83,11 +84,13 @@ void expectWholeProgramRuns(const char* scenario, int cases, bool withPlugFile =
     env.insert("ORLIM3_SIMULATED_OPTIONS", "0,0,1,3");
     env.insert("ORLIM3_SIMULATED_EEPROM", writeZeroOffsetRecord(sandbox));
     env.insert("ORLIM3_SIMULATED_STATE", sandbox.path("state.json"));
+    env.insert("ORLIM3_SIMULATED_LOG", sandbox.path("commands.log"));
     env.insert("ORLIM3_TEST_SCENARIO", scenario);
     if (withPlugFile)
         env.insert(simulator::kPlugFileVariable, sandbox.path("plug"));
     SetupProcess program(sandbox, env);
     expectScenarioPassed(sandbox, program, kWholeProgramMs, cases);
+    EXPECT_EQ(loggedReports(sandbox.path("commands.log"), CMD_SET_MONO_BIN), binnings);
 
     const QJsonObject stored = readModuleState(sandbox.path("state.json"), "newer").value("storedByHost").toObject();
     EXPECT_EQ(stored.value("trackingRunning"), QJsonValue(true)) << "the module tracks again once the program ended";
@@ -111,12 +114,12 @@ QMap<QString, QString> closingReport(const char* scenario)
 
 TEST(SetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
 {
-    expectWholeProgramRuns("WholeProgram.*-WholeProgram.*WithThePen", 8);
+    expectWholeProgramRuns("WholeProgram.*-WholeProgram.*WithThePen", 11, 3);
 }
 
 TEST(SetupProgram, CalibratesManuallyAndByTuningWithTheSimulatedPen)
 {
-    expectWholeProgramRuns("WholeProgram.Enables*:WholeProgram.*WithThePen:WholeProgram.Close*", 4);
+    expectWholeProgramRuns("WholeProgram.Enables*:WholeProgram.*WithThePen:WholeProgram.Close*", 4, 0);
 }
 
 TEST(SetupProgram, MainWindowScreenshotsInEnglishJapaneseArabicNotConnectedAndConnected)
@@ -158,7 +161,7 @@ TEST(SetupProgram, EscEndsItAndClicksWhileItClosesTheModuleStartNothing)
 
 TEST(SetupProgram, AShortUnplugUnderTheAlignmentViewReleasesTheModuleAndAutoWorksAfterwards)
 {
-    expectWholeProgramRuns("ShortUnplug.*", 1, true);
+    expectWholeProgramRuns("ShortUnplug.*", 1, 0, true);
 }
 
 TEST(SetupProgram, ASecondEscWhileItClosesTheModuleLeavesTheClosingItsWaits)

@@ -1,7 +1,9 @@
 // The simulated module's camera: its ground-truth model and what it renders.
+#include "T3SetupCtrl/link/T3Types.h"
 #include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ImageSceneSource.h"
+#include "simulator/OlderCameraView.h"
 #include "simulator/ScreenSceneSource.h"
 
 #include <opencv2/imgproc.hpp>
@@ -266,6 +268,32 @@ TEST(ModuleCamera, ModuleImageSourceRendersTheSceneSourceWithTheStandardView)
     EXPECT_EQ(live.size(), cv::Size(640, 360));
     settings.binning = 3;
     EXPECT_TRUE(camera.liveFrame(settings).empty());
+}
+
+TEST(ModuleCamera, AViewThatFollowsTheScreenLooksAtTheProjectorTheHostTold)
+{
+    cv::Mat scene(1080, 1920, CV_8UC1);
+    cv::randu(scene, 0, 256);
+    const cv::Size window = scene.size();
+    ModuleCamera camera(&simulator::olderStandardView, quietLook());
+    ModuleCamera fixed(simulator::olderStandardView(window, RESOLUTION_WXGA), quietLook());
+    camera.setSceneSource(std::make_shared<simulator::ImageSceneSource>(scene));
+    fixed.setSceneSource(std::make_shared<simulator::ImageSceneSource>(scene));
+    const simulator::CameraSettings settings;
+    ASSERT_EQ(cv::norm(camera.capture(103, settings), fixed.capture(103, settings), cv::NORM_INF), 0.0)
+        << "before it is told, a 16:10 projector";
+
+    camera.setProjectorResolution(RESOLUTION_FHD);
+    fixed.setProjectorResolution(RESOLUTION_FHD);
+    const CameraModel fhd = simulator::olderStandardView(window, RESOLUTION_FHD);
+    CameraModel truth;
+    ASSERT_TRUE(camera.groundTruth(window, &truth));
+    EXPECT_EQ(truth.params(), fhd.params());
+    ASSERT_TRUE(fixed.groundTruth(window, &truth));
+    EXPECT_EQ(truth.params(), simulator::olderStandardView(window, RESOLUTION_WXGA).params()) << "a fixed model stays";
+    const cv::Mat told = camera.capture(103, settings);
+    fixed.setModel(fhd);
+    EXPECT_EQ(cv::norm(told, fixed.capture(103, settings), cv::NORM_INF), 0.0) << "the images follow the view";
 }
 
 TEST(SceneSource, ImageSourceTurnsPicturesGrey)
