@@ -34,6 +34,8 @@ ModuleCamera::ModuleCamera(StandardView view, const CameraLook& look)
     , m_view(view)
     , m_look(look)
     , m_rng(look.seed)
+    , m_captureOffsets(look.seed + 1)
+    , m_liveOffsets(look.seed + 2)
 {
 }
 
@@ -42,6 +44,8 @@ ModuleCamera::ModuleCamera(const CameraModel& model, const CameraLook& look)
     , m_view(nullptr)
     , m_look(look)
     , m_rng(look.seed)
+    , m_captureOffsets(look.seed + 1)
+    , m_liveOffsets(look.seed + 2)
 {
 }
 
@@ -77,6 +81,8 @@ void ModuleCamera::setLook(const CameraLook& look)
 {
     m_look = look;
     m_rng = cv::RNG(look.seed);
+    m_captureOffsets = cv::RNG(look.seed + 1);
+    m_liveOffsets = cv::RNG(look.seed + 2);
     m_noiseField.release();
     m_viewValid = false;
     m_sceneSize = cv::Size();
@@ -147,7 +153,7 @@ void ModuleCamera::blur(const cv::Mat& in, cv::Mat& out) const
         in.copyTo(out);
 }
 
-void ModuleCamera::renderLevels(const cv::Mat& scene, int gain)
+void ModuleCamera::renderLevels(const cv::Mat& scene, int gain, cv::RNG& noiseOffsets)
 {
     if (m_view != nullptr && !scene.empty() && scene.size() != m_sceneSize) {
         m_model = m_view(scene.size(), m_projector);
@@ -171,8 +177,8 @@ void ModuleCamera::renderLevels(const cv::Mat& scene, int gain)
     }
     const cv::Mat& black = scene.empty() ? m_ambientLevel : m_blackLevel;
     const float scale = float(std::clamp(gain, kMinGain, kMaxGain)) / kNeutralGain;
-    const int noiseX = noisy ? m_rng.uniform(0, kNoiseSlack) : 0;
-    const int noiseY = noisy ? m_rng.uniform(0, kNoiseSlack) : 0;
+    const int noiseX = noisy ? noiseOffsets.uniform(0, kNoiseSlack) : 0;
+    const int noiseY = noisy ? noiseOffsets.uniform(0, kNoiseSlack) : 0;
     m_levels.create(kHeight, kWidth, CV_32FC1);
     for (int y = 0; y < kHeight; ++y) {
         const uchar* s = m_blurred.ptr<uchar>(y);
@@ -194,7 +200,7 @@ bool ModuleCamera::render(const cv::Mat& scene, int gain, cv::Mat& capture)
 {
     if (!scene.empty() && scene.type() != CV_8UC1)
         return false;
-    renderLevels(scene, gain);
+    renderLevels(scene, gain, m_captureOffsets);
     m_levels.convertTo(capture, CV_8UC1);  // rounds and saturates to 0..255
     return true;
 }
@@ -203,7 +209,7 @@ bool ModuleCamera::renderLive(const cv::Mat& scene, int gain, int binning, cv::M
 {
     if (binning < kBinAverage || binning > kBinSkip || (!scene.empty() && scene.type() != CV_8UC1))
         return false;
-    renderLevels(scene, gain);
+    renderLevels(scene, gain, m_liveOffsets);
     const cv::Size live(kLiveWidth, kLiveHeight);
     if (binning == kBinSkip) {
         m_levels.convertTo(m_frame, CV_8UC1);

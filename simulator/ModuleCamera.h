@@ -111,14 +111,20 @@ private:
     void buildSceneTables(cv::Size sceneSize);
     void buildNoiseField();
     void blur(const cv::Mat& in, cv::Mat& out) const;
-    void renderLevels(const cv::Mat& scene, int gain);
+    // noiseOffsets gives the image's offset into the noise field.
+    void renderLevels(const cv::Mat& scene, int gain, cv::RNG& noiseOffsets);
 
     CameraModel m_model;
     StandardView m_view;  // the view of each new scene size and projector; null: m_model is fixed
     int m_projector = 0;  // eResolution of the projector the host told
     CameraLook m_look;
     std::shared_ptr<SceneSource> m_source;
-    cv::RNG m_rng;
+    cv::RNG m_rng;  // draws the noise field
+    // Where each image reads the noise field: captures and live frames have streams of their own,
+    // so that a capture's noise does not depend on how many live frames came before it, and a
+    // calibration repeats exactly however long the live view ran.
+    cv::RNG m_captureOffsets;
+    cv::RNG m_liveOffsets;
 
     // Per model and look: lens fall-off per camera pixel, the level per scene grey value and the
     // room's level (fall-off included).
