@@ -55,7 +55,7 @@ bool CamDevCtrl::dispatchOwnReport(std::uint32_t code, const unsigned char* repo
     const unsigned char* payload = report + kPayloadOffset;
     switch (code) {
     case RES_AC_RESULT:
-        emit sigACNextStep();
+        emitACStepAnswer(code);
         if (lengthField == kResultLength)
             emit sigSetCalibResult(readI32(payload));
         return true;
@@ -66,7 +66,7 @@ bool CamDevCtrl::dispatchOwnReport(std::uint32_t code, const unsigned char* repo
             emit sigSetCalibResult(readI32(payload));
         return true;
     case RES_AC_RESULT_GENERATE_END:
-        emit sigACNextStep();
+        emitACStepAnswer(code);
         return true;
     case DAT_OPTION:
         // Three bytes whatever the length field says (they lie within the report).
