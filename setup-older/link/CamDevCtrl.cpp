@@ -156,12 +156,14 @@ void CamDevCtrl::handleCapturePart(const unsigned char* report)
         if (m_capture.state() != CaptureRuns::State::Running || !m_capture.runPending())
             return;
         const std::int32_t sequence = readI32(report + kImageSequenceOffset);
-        m_lastPartSince = sequence;
         const tRun run = m_capture.currentRun();
+        const bool inRun = sequence >= run.first && sequence <= run.last;
+        // A stray only tells whose end comes next while none of the run's own reports came.
+        if (inRun || m_lastPartSince == kNoPartSince)
+            m_lastPartSince = sequence;
         // Not the run asked for (a late copy, or reordered past the run's last report): neither
         // placed nor counted, so it is asked for again.
-        if (sequence < run.first || sequence > run.last
-            || !placeImageDataLocked(report, OlderProtocol::kCaptureReports, kCaptureBytes))
+        if (!inRun || !placeImageDataLocked(report, OlderProtocol::kCaptureReports, kCaptureBytes))
             return;
         m_capture.markReceived(sequence);
         if (sequence != run.last)
