@@ -17,4 +17,14 @@ void warnDefaultKept(const char* variable, const std::string& value, const char*
                  expected);
 }
 
+bool switchValue(const char* variable, bool defaultValue)
+{
+    const std::string value = environmentValue(variable);
+    if (value == "0" || value == "1")
+        return value == "1";
+    if (!value.empty())
+        warnDefaultKept(variable, value, "0 or 1");
+    return defaultValue;
+}
+
 } // namespace simulator

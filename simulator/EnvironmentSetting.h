@@ -13,4 +13,8 @@ std::string environmentValue(const char* variable);
 // `expected` (a phrase such as "a regular file of exactly 400 bytes"). Any thread.
 void warnDefaultKept(const char* variable, const std::string& value, const char* expected);
 
+// A switch: true for "1", false for "0", the default when unset or empty; any other value keeps
+// the default, with the warning line. Any thread.
+bool switchValue(const char* variable, bool defaultValue);
+
 } // namespace simulator

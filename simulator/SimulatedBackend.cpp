@@ -2,6 +2,7 @@
 
 #include "simulator/CalibrationSettings.h"
 #include "simulator/EnvironmentSetting.h"
+#include "simulator/FaultSettings.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/CommandLog.h"
 #include "simulator/ModuleStateFile.h"
@@ -197,6 +198,11 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
         const ModuleSurroundings surroundings{screen, nullptr, stateFile, calibration.pen, commandLog};
         backend->addModule(std::make_shared<SimulatedModule>(
             ModuleGeneration::Older, "older", settingsFromEnvironment(ModuleGeneration::Older), camera(), surroundings));
+    }
+    const FaultSettings faults = faultSettingsFromEnvironment();
+    for (const std::shared_ptr<SimulatedModule>& module : backend->modules()) {
+        module->setAnswerFaults(faults.answers);
+        module->setCaptureFaults(faults.capture);
     }
     return backend;
 }

@@ -1,8 +1,8 @@
 // The controller's auto calibration through the real module link against the simulated newer
 // module, whose camera looks at the (offscreen) screen with the calibration window on it: the
 // order and timing of the commands, the captures it takes, the previous point-offset record,
-// the failures and their boxes, Escape at every step, and the touch check with touches that the
-// test delivers where it chooses.
+// the failures and their boxes, Escape at every step, a module that answers twice, and the touch
+// check with touches that the test delivers where it chooses.
 #include "tests/control/ControllerRig.h"
 #include "tests/control/MessageBoxRecorder.h"
 
@@ -15,6 +15,7 @@
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
 #include "T3SetupCtrl/link/T2Utils.h"
+#include "simulator/AnswerFaults.h"
 #include "simulator/CameraModel.h"
 #include "simulator/ImageSceneSource.h"
 #include "simulator/ModuleCamera.h"
@@ -610,6 +611,52 @@ TEST_F(AutoCalibration, EscapeEndsTheRunAtEveryStep)
         EXPECT_FALSE(window().isVisible());
         EXPECT_TRUE(sent(CMD_MC_CANCEL).empty());
         EXPECT_TRUE(boxes.boxes().empty());
+    }
+}
+
+TEST_F(AutoCalibration, AModuleThatAnswersTwiceEndsWithTheSameCalibrationModeAndRatio)
+{
+    const struct {
+        const char* name;
+        AnswerFaults answers;
+        ReportFaults capture;
+    } cases[] = {
+        {"every answer once", AnswerFaults(), ReportFaults()},
+        {"every answer twice", AnswerFaults().answerTwice(), ReportFaults()},
+        {"every capture's closing end twice", AnswerFaults(), ReportFaults().duplicateClosingEnd()},
+        {"both twice", AnswerFaults().answerTwice(), ReportFaults().duplicateClosingEnd()},
+    };
+    // Touches 1 % long in x: the check sends an x correction with its ratio.
+    touches->setScale(cv::Point2d(1.01, 1.0));
+    std::vector<unsigned char> calibration;
+    FixCoordRatio ratio;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh module each time: its camera takes the same captures.
+        rig.reset();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        module->setAnswerFaults(c.answers);
+        module->setCaptureFaults(c.capture);
+        ctrl().StartAutoCalibration();
+        ASSERT_TRUE(runEnds());
+        // The repeats of the last answers come in and are ignored.
+        ASSERT_TRUE(module->waitUntilHandled(std::chrono::milliseconds(linktest::kPatienceMs)));
+        spinUntil([] { return false; }, 300);
+        EXPECT_TRUE(boxes.boxes().empty());
+        ASSERT_EQ(sent(CMD_SET_CALIB_PARAMETER).size(), 1u);
+        EXPECT_EQ(sent(CMD_SEND_COORD).size(), 2u);
+        ASSERT_EQ(sent(CMD_SET_FIX_COORD_RATIO).size(), 1u);
+        const ModuleState state = module->state();
+        ASSERT_TRUE(state.calibration.has_value());
+        if (calibration.empty()) {
+            calibration = sent(CMD_SET_CALIB_PARAMETER)[0].payload;
+            ratio = state.fixCoord;
+            EXPECT_EQ(ratio.mode, touch_check::kCorrectX);
+            continue;
+        }
+        EXPECT_EQ(sent(CMD_SET_CALIB_PARAMETER)[0].payload, calibration);
+        EXPECT_EQ(state.fixCoord.mode, ratio.mode);
+        EXPECT_EQ(state.fixCoord.ratio, ratio.ratio);
     }
 }
 
