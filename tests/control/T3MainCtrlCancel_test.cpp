@@ -5,12 +5,11 @@
 #include "tests/control/ControllerRig.h"
 #include "tests/control/MessageBoxRecorder.h"
 #include "tests/support/EscapeAtWait.h"
+#include "tests/support/ScreenWatchingModule.h"
 
 #include "T3SetupCtrl/control/CalibDlg.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
-#include "simulator/ModuleCamera.h"
-#include "simulator/ScreenSceneSource.h"
 #include "simulator/ScreenTouchInjector.h"
 
 #include <functional>
@@ -22,18 +21,9 @@ using namespace simulator;
 using namespace ModuleProtocol;
 using controltest::ControllerRig;
 using controltest::MessageBoxRecorder;
-using controltest::spinUntil;
-using windowtest::EscapeAtWait;
 using windowtest::WaitPoint;
 
 namespace {
-
-// Time after the cancel in which a run that went on would have sent its next command, ms: beyond
-// the longest wait (200 ms) and the module's answer to what the run sent before it.
-constexpr int kSettleMs = 600;
-// The simulated user's pen lifts before the window accepts a mark: every mark is asked for again,
-// so a manual stage repaints the window in a nested wait for each mark end.
-constexpr int kEarlyLiftMs = 100;
 
 struct RunKind {
     const char* name;
@@ -65,32 +55,19 @@ std::vector<WaitPoint> tuningWaits()
     return waits;
 }
 
-std::vector<std::uint32_t> codesOf(const std::vector<ReceivedCommand>& commands, size_t from)
-{
-    std::vector<std::uint32_t> codes;
-    for (size_t i = from; i < commands.size(); ++i)
-        codes.push_back(commands[i].code);
-    return codes;
-}
-
 class CancelInAWait : public ::testing::TestWithParam<RunKind> {
 protected:
     void SetUp() override
     {
-        language.loadLanguageData(LANG_ENU + 1);
-        auto screen = std::make_shared<ScreenSceneSource>();
-        auto camera = std::make_shared<ModuleCamera>();
-        camera->setSceneSource(screen);
         PenSettings pen;
-        pen.holdMs = kEarlyLiftMs;
+        pen.holdMs = windowtest::kPenLiftsEarlyMs;
+        module = windowtest::screenWatchingModule(ModuleGeneration::Newer, ModuleSettings{}, pen,
+                                                  std::make_shared<ScreenTouchInjector>(cv::Point2d(1.0, 1.0)));
         auto bus = std::make_shared<SimulatedBackend>();
-        module = std::make_shared<SimulatedModule>(
-            ModuleGeneration::Newer, "cancel", ModuleSettings{}, camera,
-            ModuleSurroundings{screen, std::make_shared<ScreenTouchInjector>(cv::Point2d(1.0, 1.0)), nullptr, pen});
         bus->addModule(module);
         rig = std::make_unique<ControllerRig>(bus, module);
         ASSERT_TRUE(rig->connect());
-        ASSERT_TRUE(spinUntil([&] { return rig->controller().currentDeviceType() != DEVICE_NONE; }));
+        ASSERT_TRUE(controltest::spinUntil([&] { return ctrl().currentDeviceType() != DEVICE_NONE; }));
         window().lens = LENS_3;
     }
     void TearDown() override
@@ -101,13 +78,13 @@ protected:
 
     T3MainCtrl& ctrl() { return rig->controller(); }
     CalibDlg& window() { return *rig->controller().calibDlg; }
-    std::uint32_t lastCommand() const
+    windowtest::CancelledRun run(const RunKind& kind)
     {
-        const std::vector<ReceivedCommand> commands = module->receivedCommands();
-        return commands.empty() ? 0 : commands.back().code;
+        return {window(), [this] { return ctrl().calibrationStep(); },
+                [this] { return windowtest::actedCodes(*module); }, [this, &kind] { kind.start(ctrl()); },
+                T3MainCtrl::kManualMarks};
     }
 
-    LanguageData language;
     MessageBoxRecorder boxes;
     std::shared_ptr<SimulatedModule> module;
     std::unique_ptr<ControllerRig> rig;
@@ -118,31 +95,11 @@ TEST_P(CancelInAWait, OnlyTheCancelReachesTheModuleAndNothingIsStored)
     const RunKind& kind = GetParam();
     for (const WaitPoint& wait : kind.waits) {
         SCOPED_TRACE(wait.what);
-        module->clearReceivedCommands();
         boxes.clear();
-        size_t sentBefore = 0;
-        EscapeAtWait escape(window(), [&](unsigned long ms) {
-            if (!wait.matches(ctrl().calibrationStep(), ms, lastCommand()))
-                return false;
-            sentBefore = module->receivedCommands().size();
-            return true;
-        });
-        kind.start(ctrl());
-        ASSERT_TRUE(spinUntil([&] { return escape.pressed(); }));
-        EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
-        EXPECT_FALSE(window().isVisible());
-        spinUntil([] { return false; }, kSettleMs);
-
-        // The module's manual stage is open from CMD_MC_START on: the cancel closes it first.
-        std::vector<std::uint32_t> cancel{CMD_STOP_TRACKING};
-        if (wait.step == T3MainCtrl::kManualMarks)
-            cancel.insert(cancel.begin(), CMD_MC_CANCEL);
-        EXPECT_EQ(codesOf(module->receivedCommands(), sentBefore), cancel);
+        windowtest::expectOnlyTheCancelFromEscapeAt(run(kind), wait);
         EXPECT_FALSE(module->state().calibration.has_value());
         EXPECT_EQ(ctrl().previousPointOffsets().nPointTweak, 0);
         EXPECT_TRUE(boxes.boxes().empty());
-        EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
-        EXPECT_FALSE(window().isVisible());
         EXPECT_EQ(OSXUtil::presentationOptions(), 0);
     }
 }
