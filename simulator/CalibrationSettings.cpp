@@ -90,11 +90,7 @@ CalibrationSettings calibrationSettingsFromEnvironment()
     else if (!hold.empty())
         warnDefaultKept(kPenHoldVariable, hold, "a whole number of milliseconds from 0 to 10000");
 
-    const std::string misses = environmentValue(kPenMissesVariable);
-    if (misses == "0" || misses == "1")
-        settings.pen.misses = misses == "1";
-    else if (!misses.empty())
-        warnDefaultKept(kPenMissesVariable, misses, "0 or 1");
+    settings.pen.misses = switchValue(kPenMissesVariable, settings.pen.misses);
     return settings;
 }
 

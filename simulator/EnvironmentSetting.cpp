@@ -45,4 +45,14 @@ std::optional<std::string> regularFileHead(const std::string& path, size_t limit
     return head;
 }
 
+bool switchValue(const char* variable, bool defaultValue)
+{
+    const std::string value = environmentValue(variable);
+    if (value == "0" || value == "1")
+        return value == "1";
+    if (!value.empty())
+        warnDefaultKept(variable, value, "0 or 1");
+    return defaultValue;
+}
+
 } // namespace simulator

@@ -20,4 +20,8 @@ void warnDefaultKept(const char* variable, const std::string& value, const char*
 // when the path is refused or cannot be read. Never blocks; any thread.
 std::optional<std::string> regularFileHead(const std::string& path, size_t limit);
 
+// A switch: true for "1", false for "0", the default when unset or empty; any other value keeps
+// the default, with the warning line. Any thread.
+bool switchValue(const char* variable, bool defaultValue);
+
 } // namespace simulator

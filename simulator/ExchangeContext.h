@@ -45,9 +45,10 @@ public:
     virtual void expose(long session, int kind, std::uint32_t endCode) = 0;
     // Sends the data reports of these sequence numbers of a capture-sized image on the command
     // interface in the module's image layout, shaped by its capture faults, then endCode unless
-    // the faults have stalled the stream. Worker thread with the state lock held.
+    // the faults have stalled the stream; `closing` for the transfer that answers the request of
+    // the whole image (not a re-requested run). Worker thread with the state lock held.
     virtual void sendCaptureReports(long session, std::uint32_t dataCode, std::uint32_t endCode, const cv::Mat& image,
-                                    const std::vector<int>& sequences) = 0;
+                                    const std::vector<int>& sequences, bool closing) = 0;
 };
 
 }  // namespace simulator

@@ -211,7 +211,7 @@ void OlderExchanges::sendImage(long session, const std::vector<unsigned char>& p
     // Before CMD_AC_RESULT_GENERATE the module's image memory is still clear.
     const cv::Mat image = resultImageCopy(payload[0]);
     m_module.sendCaptureReports(session, DAT_AC_IMAGE, DAT_AC_IMGEND, image,
-                                sequenceRange(0, OlderProtocol::kCaptureReports - 1));
+                                sequenceRange(0, OlderProtocol::kCaptureReports - 1), true);
 }
 
 void OlderExchanges::sendImageRun(long session, const std::vector<unsigned char>& payload)
@@ -228,7 +228,7 @@ void OlderExchanges::sendImageRun(long session, const std::vector<unsigned char>
         return;
     }
     m_module.sendCaptureReports(session, DAT_AC_IMAGE_PART, DAT_AC_IMAGE_PART_END, resultImageCopy(kind),
-                                sequenceRange(first, last));
+                                sequenceRange(first, last), false);
 }
 
 bool OlderExchanges::readPositions(const std::vector<unsigned char>& payload, const std::vector<int>& order,

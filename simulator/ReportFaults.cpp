@@ -40,6 +40,12 @@ ReportFaults& ReportFaults::stallAfter(long reports)
     return *this;
 }
 
+ReportFaults& ReportFaults::duplicateClosingEnd(bool duplicate)
+{
+    m_duplicateClosingEnd = duplicate;
+    return *this;
+}
+
 bool ReportFaults::chance(double probability)
 {
     if (probability <= 0.0)

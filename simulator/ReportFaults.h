@@ -32,12 +32,20 @@ public:
     // Stops answering once this many more reports have gone out: the module then sends no image
     // report and no end report of this stream any more. Negative: never.
     ReportFaults& stallAfter(long reports);
+    // Ends the transfer that closes a capture request (the newer module's closing block, the
+    // older module's whole image) with its end report twice in a row. The ends of the other
+    // transfers go once: a repeated block end looks like the end of a block whose reports were
+    // all lost, and no link could tell the two apart.
+    ReportFaults& duplicateClosingEnd(bool duplicate = true);
 
     // The sequence numbers to send, in order, for a transfer of `sequences`. Advances the drop
     // counts, the random generator and the stall count.
     std::vector<int> shape(const std::vector<int>& sequences);
     // True once the stall count has run out.
     bool stalled() const { return m_stallBudget == 0; }
+    // How many end reports close a transfer that has not stalled: `closing` for the transfer
+    // that closes a capture request.
+    int endCopies(bool closing) const { return closing && m_duplicateClosingEnd ? 2 : 1; }
 
 private:
     // True with the given probability; the draw uses the raw 32-bit output of the generator.
@@ -48,6 +56,7 @@ private:
     double m_dropFraction = 0.0;
     double m_duplicateFraction = 0.0;
     bool m_reorder = false;
+    bool m_duplicateClosingEnd = false;
     long m_stallBudget = -1;     // reports still to send before the stall; -1: no stall
 };
 

@@ -3,6 +3,7 @@
 #include "simulator/CalibrationSettings.h"
 #include "simulator/CommandLog.h"
 #include "simulator/EnvironmentSetting.h"
+#include "simulator/FaultSettings.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ModuleStateFile.h"
 #include "simulator/OlderCameraView.h"
@@ -199,6 +200,11 @@ std::shared_ptr<SimulatedBackend> backendForSelection(const std::string& selecti
         backend->addModule(std::make_shared<SimulatedModule>(ModuleGeneration::Older, "older",
                                                              settingsFromEnvironment(ModuleGeneration::Older),
                                                              camera(&olderStandardView), surroundings));
+    }
+    const FaultSettings faults = faultSettingsFromEnvironment();
+    for (const std::shared_ptr<SimulatedModule>& module : backend->modules()) {
+        module->setAnswerFaults(faults.answers);
+        module->setCaptureFaults(faults.capture);
     }
     const std::string plugFile = environmentValue(kPlugFileVariable);
     if (!plugFile.empty())

@@ -83,11 +83,11 @@ public:
     }
     void expose(long session, int kind, std::uint32_t endCode) override { m_module.expose(session, kind, endCode); }
     void sendCaptureReports(long session, std::uint32_t dataCode, std::uint32_t endCode, const cv::Mat& image,
-                            const std::vector<int>& sequences) override
+                            const std::vector<int>& sequences, bool closing) override
     {
         if (!m_module.m_captureFaults.stalled())
             m_module.sendImage(ModuleInterface::Command, session, dataCode, endCode, image, sequences,
-                               m_module.m_captureFaults);
+                               m_module.m_captureFaults, closing);
     }
 
 private:
@@ -272,6 +272,12 @@ void SimulatedModule::setCaptureFaults(const ReportFaults& faults)
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_captureFaults = faults;
+}
+
+void SimulatedModule::setAnswerFaults(const AnswerFaults& faults)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_answerFaults = faults;
 }
 
 void SimulatedModule::setLiveFaults(const ReportFaults& faults)
@@ -514,6 +520,12 @@ void SimulatedModule::handle(const Command& command)
 void SimulatedModule::send(ModuleInterface interface, long session, std::uint32_t code,
                            const unsigned char* payload, size_t length)
 {
+    push(interface, session, code, payload, length, m_answerFaults.copies());
+}
+
+void SimulatedModule::push(ModuleInterface interface, long session, std::uint32_t code, const unsigned char* payload,
+                           size_t length, int copies)
+{
     Report report{};
     length = std::min(length, static_cast<size_t>(kMaxPayload));
     writeU32(report.data() + kCodeOffset, code);
@@ -521,12 +533,13 @@ void SimulatedModule::send(ModuleInterface interface, long session, std::uint32_
     if (length > 0)
         std::memcpy(report.data() + kPayloadOffset, payload, length);
     // An answer of an earlier session is dropped: the host that asked has gone.
-    m_queues[index(interface)].push(session, report);
+    for (int copy = 0; copy < copies; ++copy)
+        m_queues[index(interface)].push(session, report);
 }
 
-void SimulatedModule::sendImage(ModuleInterface interface, long session, std::uint32_t dataCode,
-                                std::uint32_t endCode, const cv::Mat& image, const std::vector<int>& sequences,
-                                ReportFaults& faults)
+void SimulatedModule::sendImage(ModuleInterface interface, long session, std::uint32_t dataCode, std::uint32_t endCode,
+                                const cv::Mat& image, const std::vector<int>& sequences, ReportFaults& faults,
+                                bool closing)
 {
     const long imageBytes = static_cast<long>(image.total());
     const unsigned char* pixels = image.ptr<unsigned char>(0);
@@ -545,7 +558,7 @@ void SimulatedModule::sendImage(ModuleInterface interface, long session, std::ui
         ++m_imageReportsSent[index(interface)];
     }
     if (!faults.stalled())
-        send(interface, session, endCode, nullptr, 0);
+        push(interface, session, endCode, nullptr, 0, faults.endCopies(closing));
 }
 
 ImageLayout SimulatedModule::layout() const
@@ -645,7 +658,8 @@ void SimulatedModule::sendCaptureBlock(long session, const std::vector<unsigned 
     std::vector<int> sequences;
     if (block < kCaptureBlocks)
         sequences = sequenceRange(block * kReportsPerBlock, block * kReportsPerBlock + kReportsPerBlock - 1);
-    sendImage(ModuleInterface::Command, session, DAT_AC_IMAGE, DAT_AC_IMGEND, *capture, sequences, m_captureFaults);
+    sendImage(ModuleInterface::Command, session, DAT_AC_IMAGE, DAT_AC_IMGEND, *capture, sequences, m_captureFaults,
+              block == kCaptureBlocks);
 }
 
 void SimulatedModule::sendCaptureRun(long session, const std::vector<unsigned char>& payload)
@@ -665,7 +679,7 @@ void SimulatedModule::sendCaptureRun(long session, const std::vector<unsigned ch
     if (m_captureFaults.stalled())
         return;
     sendImage(ModuleInterface::Command, session, DAT_AC_IMAGE_PART, DAT_AC_IMAGE_PART_END, *capture,
-              sequenceRange(first, last), m_captureFaults);
+              sequenceRange(first, last), m_captureFaults, false);
 }
 
 void SimulatedModule::sendLiveFrame(long session)
@@ -674,7 +688,7 @@ void SimulatedModule::sendLiveFrame(long session)
         return;
     m_liveFrame = checkedImage(m_source->liveFrame(m_state.camera), kLiveWidth, kLiveHeight);
     sendImage(ModuleInterface::Live, session, DAT_IMAGE, DAT_IMGEND, m_liveFrame,
-              sequenceRange(0, imageReportCount(kLiveFrameBytes, layout()) - 1), m_liveFaults);
+              sequenceRange(0, imageReportCount(kLiveFrameBytes, layout()) - 1), m_liveFaults, false);
 }
 
 void SimulatedModule::refuse(long session, std::uint32_t code)

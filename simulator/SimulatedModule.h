@@ -1,6 +1,7 @@
 #pragma once
 
 #include "T3SetupCtrl/link/HidApi.h"
+#include "simulator/AnswerFaults.h"
 #include "simulator/CalibrationExchanges.h"
 #include "simulator/DoubledReports.h"
 #include "simulator/ModuleImageSource.h"
@@ -129,6 +130,8 @@ public:
     // Faults applied to the calibration-capture reports and to the live-frame reports.
     void setCaptureFaults(const ReportFaults& faults);
     void setLiveFaults(const ReportFaults& faults);
+    // Faults applied to the answers to the host's commands.
+    void setAnswerFaults(const AnswerFaults& faults);
     // Time between two input reports handed to the host (both interfaces); zero: no pacing.
     void setReportPace(std::chrono::microseconds pace);
     // The older module's copy window (DoubledReports::setWindow); shorter ones make it act on
@@ -176,12 +179,17 @@ private:
     void handle(const Command& command);
     // Runs action on the worker thread after delay, unless the module is unplugged first.
     void schedule(long session, std::chrono::milliseconds delay, std::function<void()> action);
+    // One answer, as many times as the answer faults say.
     void send(ModuleInterface interface, long session, std::uint32_t code, const unsigned char* payload,
               size_t length);
+    // One report of this code and payload, copies times in a row.
+    void push(ModuleInterface interface, long session, std::uint32_t code, const unsigned char* payload, size_t length,
+              int copies);
     // Sends the data reports of the given sequence numbers of an image, shaped by faults; then
-    // the end report, unless the faults have stalled the stream.
+    // the end report (as often as the faults say for a transfer that closes a capture request,
+    // `closing`), unless the faults have stalled the stream.
     void sendImage(ModuleInterface interface, long session, std::uint32_t dataCode, std::uint32_t endCode,
-                   const cv::Mat& image, const std::vector<int>& sequences, ReportFaults& faults);
+                   const cv::Mat& image, const std::vector<int>& sequences, ReportFaults& faults, bool closing);
     // The layout of this generation's images.
     ModuleProtocol::ImageLayout layout() const;
     void powerUp();
@@ -226,6 +234,7 @@ private:
     std::map<unsigned short, unsigned char> m_latched;
     ReportFaults m_captureFaults;
     ReportFaults m_liveFaults;
+    AnswerFaults m_answerFaults;
     std::array<long, 2> m_imageReportsSent{0, 0};
 
     const ModuleSurroundings m_surroundings;

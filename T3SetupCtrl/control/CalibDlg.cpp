@@ -84,6 +84,12 @@ int CalibDlg::markLimit() const
 
 void CalibDlg::setMCPrevAnimation()
 {
+    // Back from beyond the last mark: the marker went away there, still over the last mark.
+    if (m_count + 1 == markLimit()) {
+        placeMarker(m_count);
+        penMarker()->show();
+        return;
+    }
     moveMarker(m_count + 1, m_count);
 }
 

@@ -43,7 +43,8 @@ public:
     void decCount();
     // The number of marks of the manual stage.
     void setMaxCount(int maxCount);
-    // Moves the pen marker from mark count + 1 back to mark count in 400 ms.
+    // Moves the pen marker from mark count + 1 back to mark count in 400 ms; back from beyond the
+    // last mark, it shows the marker on the last mark again.
     void setMCPrevAnimation();
 
 signals:

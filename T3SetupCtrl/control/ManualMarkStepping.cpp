@@ -1,6 +1,7 @@
 #include "T3SetupCtrl/control/ManualMarkStepping.h"
 
 #include "T3SetupCtrl/control/CalibDlgBase.h"
+#include "T3SetupCtrl/control/CalibrationRun.h"
 
 namespace mark_stepping {
 
@@ -18,18 +19,19 @@ void markAccepted(CalibDlgBase& dlg)
     dlg.setMCNextAnimation();
 }
 
-MarkEnd markEnded(CalibDlgBase& dlg, int markCount, int reportedMark)
+std::optional<MarkEnd> markEnded(CalibDlgBase& dlg, CalibrationRun& run, int markCount, int reportedMark)
 {
     if (!dlg.getMCNext()) {
         dlg.setMCDoneflag(false);
-        dlg.changeModeToDraw(CALB_DLG_REPAINT);
-        return {MarkEnd::RepeatMark, reportedMark};
+        if (!run.continuesAfter([&dlg] { dlg.changeModeToDraw(CALB_DLG_REPAINT); }))
+            return std::nullopt;
+        return MarkEnd{MarkEnd::RepeatMark, reportedMark};
     }
     const int count = dlg.getCount();
     if (count == markCount)
-        return {MarkEnd::AllMarksDone, count};
+        return MarkEnd{MarkEnd::AllMarksDone, count};
     dlg.setMCNext(false);
-    return {MarkEnd::AskMark, count};
+    return MarkEnd{MarkEnd::AskMark, count};
 }
 
 }  // namespace mark_stepping

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 class CalibDlgBase;
+class CalibrationRun;
 
 // The stepping from mark to mark of a manual stage on the calibration window, as the controllers
 // of both setup programs do it. For each mark the module records the pen (RES_MC_PATTERN_DONE),
@@ -32,7 +35,8 @@ struct MarkEnd {
 // A mark end for the module's mark reportedMark in a stage of markCount marks. With the next
 // flag set: AllMarksDone once the count has reached markCount, else AskMark with the count (the
 // flag is cleared). Without it (the mark end came before the animation ended): the animation is
-// stopped and the window repainted, and RepeatMark with reportedMark.
-MarkEnd markEnded(CalibDlgBase& dlg, int markCount, int reportedMark);
+// stopped and the window repainted, and RepeatMark with reportedMark; none when the run ended in
+// the repaint's nested waits, when nothing is to be asked for.
+std::optional<MarkEnd> markEnded(CalibDlgBase& dlg, CalibrationRun& run, int markCount, int reportedMark);
 
 }  // namespace mark_stepping

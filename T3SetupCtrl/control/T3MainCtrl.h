@@ -1,5 +1,8 @@
 #pragma once
 
+#include "T3SetupCtrl/control/AutoStepEvent.h"
+#include "T3SetupCtrl/control/CalibrationRun.h"
+#include "T3SetupCtrl/control/CalibrationStep.h"
 #include "T3SetupCtrl/control/ConnectionWatch.h"
 #include "T3SetupCtrl/control/TouchCheck.h"
 #include "T3SetupCtrl/engine/CalibResultBlock.h"
@@ -14,6 +17,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <atomic>
+#include <optional>
 
 class CalibDlg;
 class CamDevCtrl;
@@ -73,7 +77,9 @@ public:
     // Shows the 16 manual marks one after another and walks the module through the user's pen
     // presses; the waits between the opening commands (400 ms) are nested event loops.
     void StartManualCalibration();
-    // Ends a run at once: idle, window hidden, Dock and menu bar restored. Nothing is sent.
+    // Ends the run in progress at once, the one way every run ends: idle, window hidden, Dock
+    // and menu bar restored, its capture and the touch check's time-out stopped. Nothing is sent;
+    // code of the run that resumes after a nested wait sends nothing more.
     void StopAutoCalibration();
 
     // States of the calibration sequences (calibrationStep()).
@@ -101,7 +107,7 @@ public:
     int firmwareNumber() const { return nFwVersion; }
     const CalibResultBlock& previousPointOffsets() const { return prevTweak; }
     bool isConnected() const { return connected; }
-    int calibrationStep() const { return step; }
+    int calibrationStep() const { return step.value(); }
     // A copy of the working image of a capture kind (101 black, 102 white, 103 pattern) as last
     // stored; 1280 x 720 CV_8UC1. An empty image for any other kind.
     cv::Mat capture(int kind) const;
@@ -144,10 +150,11 @@ public slots:
     // fit does, with the failure box (M14) and nothing sent.
     void slotACCaptureFailed(int kind);
     void slotInitDone();
-    // One event of the auto sequence: a module step (exposure end, calibration answer), a
-    // complete capture or a measured test touch. An event the current step does not expect is
-    // ignored. May run the recognition and the fit, blocking the GUI thread for seconds.
-    void slotACNextStep();
+    // One event of the auto sequence: a module answer (exposure end, calibration answer), a
+    // complete capture or a measured test touch. Only the event the current step waits for moves
+    // it on, once; any other is ignored. May run the recognition and the fit, blocking the GUI
+    // thread for seconds.
+    void slotACNextStep(AutoStepEvent event);
     void slotMCNextStep(int* buf, int len);
     void slotMCNextStepPointer();
     void slotMCPrevStepPointer();
@@ -173,16 +180,22 @@ private:
     // Ends a run under way once the module is gone; GUI thread.
     void endRunWithoutModule();
 
+    // The event each step of the sequences waits for.
+    static std::optional<AutoStepEvent> awaitedEvent(int step);
+    // A run begins: any run in progress ends first, and the next one is told apart from it.
+    void beginRun();
+
     // The auto sequence.
     void startAutoStage(bool tuning);
-    // Shows the next screen, then asks for the capture of the screen just exposed.
-    void requestCapture(eCALB_DLG_MODE nextScreen, int kind);
+    // Shows the next screen, then asks for the capture of the screen just exposed; false (nothing
+    // asked for) when the run ended while the screen changed.
+    bool requestCapture(eCALB_DLG_MODE nextScreen, int kind);
     // The working image of a capture kind; null for any other kind.
     cv::Mat* captureOfKind(int kind);
     // Milliseconds since the last capture was requested.
     int msSinceCaptureRequest() const;
-    // Recognition and fit on the three captures; returns the step the run goes on in.
-    int runAutoFit();
+    // Recognition and fit on the three captures; the run goes on in step 15 or 3, or ends.
+    void runAutoFit();
     void RequestTouchEvent();
     void releaseTouchTimer();
     void FixCoord();
@@ -190,9 +203,10 @@ private:
 
     // The manual stage (T3MainCtrlManual.cpp).
     // Starts the manual stage of a tuning run over the 20 auto marks, after its accepted tuning
-    // fit, with the window hidden; the Dock and menu bar stay as they are.
+    // fit: the auto stage ends (window hidden, Dock and menu bar restored, and so they stay).
     void startSemiAutoManualStage();
-    // Step 3 with the window showing mark 0: opens the module's manual stage and asks for mark 0.
+    // With the window set up on mark 0: shows it, enters step 3, opens the module's manual stage
+    // and asks for mark 0; stops where the run ends during a wait.
     void startModuleManualStage();
     // Step 4: fits the module's point list (len 200 bytes) and sends the parameters; any other
     // length is ignored.
@@ -205,7 +219,9 @@ private:
     LanguageData* languageData = nullptr;
     // Read and written by the watch task and the GUI thread.
     std::atomic<bool> connected{false};
-    int step = 0;  // calibration state: 0 idle, 3-4 manual, 6-11 auto, 15-16 end and touch check
+    // Calibration state: 0 idle, 3-4 manual, 6-11 auto, 15-16 end and touch check.
+    CalibrationStep step{awaitedEvent};
+    CalibrationRun calibrationRun;
     bool semiAuto = false;
     bool semiAutoFellBack = false;
     // Read and written by the watch task and the GUI thread.

@@ -12,11 +12,13 @@
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
-#include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QTimer>
 
 #include <opencv2/core.hpp>
+
+#include <algorithm>
+#include <iterator>
 
 using namespace ModuleProtocol;
 
@@ -46,11 +48,39 @@ void T3MainCtrl::StartSemiAutoCalibration()
     startAutoStage(true);
 }
 
+std::optional<AutoStepEvent> T3MainCtrl::awaitedEvent(int step)
+{
+    switch (step) {
+    case kBlackExposure:
+        return AutoStepEvent::answer(RES_AC_BLACK_END);
+    case kWhiteExposure:
+        return AutoStepEvent::answer(RES_AC_WHITE_END);
+    case kPatternExposure:
+        return AutoStepEvent::answer(RES_AC_PATTERN_END);
+    case kBlackCapture:
+    case kWhiteCapture:
+    case kPatternCapture:
+        return AutoStepEvent::captureComplete();
+    case kParametersSent:
+        return AutoStepEvent::answer(RES_AC_READY_END);
+    case kTouchCheck:
+        return AutoStepEvent::testTouch();
+    default:
+        return std::nullopt;  // idle, and the manual steps, which the manual slot moves on
+    }
+}
+
+void T3MainCtrl::beginRun()
+{
+    StopAutoCalibration();
+    calibrationRun.begin();
+}
+
 void T3MainCtrl::startAutoStage(bool tuning)
 {
     if (deviceType == DEVICE_NONE || calibDlg == nullptr || camDevCtrl == nullptr)
         return;
-    calibDlg->hide();
+    beginRun();
     OSXUtil::changeSetting(false);
     camDevCtrl->SetDeviceType(deviceType, calibDlg->lens);
     semiAuto = tuning;
@@ -58,59 +88,71 @@ void T3MainCtrl::startAutoStage(bool tuning)
     calibDlg->InitialSetupParams(CALB_DLG_BLACK);
     calibDlg->InitialACalibration();
     // The black screen is up before the module is asked to expose it.
-    calibDlg->calDlgShow();
+    if (!calibrationRun.continuesAfter([this] { calibDlg->calDlgShow(); }))
+        return;
     camDevCtrl->request_set_image_reverse(0);
-    T2Utils::mSleep(kImageReverseSettleMs);
-    step = kBlackExposure;
+    if (!calibrationRun.continuesAfterWait(kImageReverseSettleMs))
+        return;
+    step.enter(kBlackExposure);
     camDevCtrl->send_ac_black_start(calibDlg->lens, nFwVersion);
 }
 
 void T3MainCtrl::StopAutoCalibration()
 {
-    step = kIdle;
+    calibrationRun.end();
+    step.enter(kIdle);
+    // The capture and the touch check's time-out belong to the run: neither may go on after it.
+    if (camDevCtrl != nullptr)
+        camDevCtrl->abandonCapture();
+    releaseTouchTimer();
+    g_bGetTouchEvent = false;
     if (calibDlg != nullptr) {
         calibDlg->hide();
         OSXUtil::changeSetting(true);
     }
 }
 
-void T3MainCtrl::slotACNextStep()
+void T3MainCtrl::slotACNextStep(AutoStepEvent event)
 {
-    if (camDevCtrl == nullptr || calibDlg == nullptr)
+    if (camDevCtrl == nullptr || calibDlg == nullptr || !step.take(event))
         return;
-    // Each action writes the next step once it is done, after its nested waits; meanwhile the
-    // module has nothing to answer, as each of its answers follows the command an action ends with.
-    switch (step) {
+    // Each action enters its next step once it is done, after its nested waits, and only while
+    // its run is still in progress; meanwhile the module has nothing to answer, as each of its
+    // answers follows the command an action ends with.
+    switch (step.value()) {
     case kBlackExposure:
-        requestCapture(CALB_DLG_WHITE, kImageKindBlack);
-        step = kBlackCapture;
+        if (requestCapture(CALB_DLG_WHITE, kImageKindBlack))
+            step.enter(kBlackCapture);
         break;
     case kBlackCapture:
         camDevCtrl->send_ac_white_start(msSinceCaptureRequest());
-        step = kWhiteExposure;
+        step.enter(kWhiteExposure);
         break;
     case kWhiteExposure:
-        requestCapture(CALB_DLG_PATTERN, kImageKindWhite);
-        step = kWhiteCapture;
+        if (requestCapture(CALB_DLG_PATTERN, kImageKindWhite))
+            step.enter(kWhiteCapture);
         break;
     case kWhiteCapture:
         camDevCtrl->send_ac_pattern_start(msSinceCaptureRequest());
-        step = kPatternExposure;
+        step.enter(kPatternExposure);
         break;
     case kPatternExposure:
-        T2Utils::mSleep(kPatternCaptureDelayMs);
+        if (!calibrationRun.continuesAfterWait(kPatternCaptureDelayMs))
+            break;
         acImageId = kImageKindPattern;
         camDevCtrl->send_ac_sendimg(kImageKindPattern, 0);
-        step = kPatternCapture;
+        step.enter(kPatternCapture);
         break;
     case kPatternCapture:
         if (acImageId == kImageKindPattern)
-            step = runAutoFit();
+            runAutoFit();
         break;
     case kParametersSent:
+        // A check measures its own touches: a point left from an earlier run must not count.
+        std::fill(std::begin(touchPoint), std::end(touchPoint), QPoint());
         touchIndex = 0;
         RequestTouchEvent();
-        step = kTouchCheck;
+        step.enter(kTouchCheck);
         break;
     case kTouchCheck:
         ++touchIndex;
@@ -119,6 +161,7 @@ void T3MainCtrl::slotACNextStep()
             EndAutoCalibation();
         } else {
             RequestTouchEvent();
+            step.enter(kTouchCheck);  // waits for the next touch
         }
         break;
     default:
@@ -126,13 +169,15 @@ void T3MainCtrl::slotACNextStep()
     }
 }
 
-void T3MainCtrl::requestCapture(eCALB_DLG_MODE nextScreen, int kind)
+bool T3MainCtrl::requestCapture(eCALB_DLG_MODE nextScreen, int kind)
 {
     // The module has exposed the screen: show the next one while the capture comes in.
-    calibDlg->changeModeToDraw(nextScreen);
+    if (!calibrationRun.continuesAfter([&] { calibDlg->changeModeToDraw(nextScreen); }))
+        return false;
     stepStart = QDateTime::currentDateTime();
     acImageId = kind;
     camDevCtrl->send_ac_sendimg(kind, 0);
+    return true;
 }
 
 int T3MainCtrl::msSinceCaptureRequest() const
@@ -171,19 +216,20 @@ void T3MainCtrl::slotNewACImageReceived(unsigned char* buf, int size)
         return;
     if (cv::Mat* target = captureOfKind(acImageId))
         copyGreyImage(buf, bytesPerPixel, *target);
-    slotACNextStep();
+    slotACNextStep(AutoStepEvent::captureComplete());
 }
 
 void T3MainCtrl::slotACCaptureFailed(int kind)
 {
-    const bool waiting = step == kBlackCapture || step == kWhiteCapture || step == kPatternCapture;
+    const int current = step.value();
+    const bool waiting = current == kBlackCapture || current == kWhiteCapture || current == kPatternCapture;
     if (!waiting || kind != acImageId)
         return;
     StopAutoCalibration();
     slotSetCalibResult(0);
 }
 
-int T3MainCtrl::runAutoFit()
+void T3MainCtrl::runAutoFit()
 {
     AC_GeneratePatternResultImage(imgBlack, imgWhite, imgPattern, imgResult);
     clear_ac_result();
@@ -218,18 +264,17 @@ int T3MainCtrl::runAutoFit()
     if (g_val.nCalibResult == 0) {
         StopAutoCalibration();
         slotSetCalibResult(0);
-        return kIdle;
+        return;
     }
     if (semiAuto) {
         // The manual stage runs with the Dock and menu bar visible.
-        StopAutoCalibration();
         startSemiAutoManualStage();
-        return step;
+        return;
     }
     const int yThreshold = calcYThreshold(params, width, height);
     camDevCtrl->send_set_calib_parameter(params, ceiling, rear, width, height, lens, 0, false, 0, nullptr, true,
                                          yThreshold, yThreshold, nFwVersion);
-    return kParametersSent;
+    step.enter(kParametersSent);
 }
 
 void T3MainCtrl::RequestTouchEvent()
@@ -263,8 +308,7 @@ void T3MainCtrl::slotTouchEvent(int x, int y)
     if (touchIndex != 0 && touchIndex != 1)
         return;
     touchPoint[touchIndex] = QPoint(x, y);
-    if (step == kTouchCheck)
-        slotACNextStep();
+    slotACNextStep(AutoStepEvent::testTouch());
 }
 
 void T3MainCtrl::OnTimerTouchEvent()
@@ -288,8 +332,8 @@ void T3MainCtrl::FixCoord()
 void T3MainCtrl::EndAutoCalibation()
 {
     StopAutoCalibration();
-    slotSetCalibResult(g_val.nCalibResult);
-    if (semiAutoFellBack)
+    // The second box only while no run has begun during the first.
+    if (calibrationRun.continuesAfter([this] { slotSetCalibResult(g_val.nCalibResult); }) && semiAutoFellBack)
         showTuningFellBackBox(languageData);
 }
 

@@ -11,9 +11,9 @@
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
-#include "T3SetupCtrl/link/T2Utils.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace ModuleProtocol;
 
@@ -39,7 +39,7 @@ void T3MainCtrl::StartManualCalibration()
 {
     if (deviceType == DEVICE_NONE || calibDlg == nullptr || camDevCtrl == nullptr)
         return;
-    calibDlg->hide();
+    beginRun();
     OSXUtil::changeSetting(false);
     camDevCtrl->SetDeviceType(deviceType, calibDlg->lens);
     semiAuto = false;
@@ -50,8 +50,6 @@ void T3MainCtrl::StartManualCalibration()
     calibDlg->setCount(0);
     calibDlg->setMaxCount(MAX_CORNERS_WIDE_MC);
     calibDlg->setMCDoneflag(false);
-    calibDlg->calDlgShow();
-    step = kManualMarks;
     startModuleManualStage();
 }
 
@@ -59,27 +57,29 @@ void T3MainCtrl::startSemiAutoManualStage()
 {
     if (calibDlg == nullptr || camDevCtrl == nullptr)
         return;
+    // The auto stage's run ends here (window hidden, Dock and menu bar restored); the manual
+    // stage is told apart from it.
+    beginRun();
     calibDlg->InitialSetupParams(CALB_DLG_MANUAL);
     calibDlg->InitialSCalibration();
     calibDlg->setCount(0);
     calibDlg->setMaxCount(MAX_CORNERS_WIDE_AC);
     calibDlg->setMCDoneflag(false);
-    calibDlg->calDlgShow();
-    step = kManualMarks;
     startModuleManualStage();
 }
 
 void T3MainCtrl::startModuleManualStage()
 {
+    if (!calibrationRun.continuesAfter([this] { calibDlg->calDlgShow(); }))
+        return;
     // The step is 3 before the waits, so mark events during them are already taken as marks. A
     // cancel during a wait ends the run: nothing more goes to the module after CMD_MC_CANCEL.
+    step.enter(kManualMarks);
     camDevCtrl->send_mc_start();
-    T2Utils::mSleep(kManualStageSettleMs);
-    if (step != kManualMarks || camDevCtrl == nullptr)
+    if (!calibrationRun.continuesAfterWait(kManualStageSettleMs))
         return;
     camDevCtrl->request_set_image_reverse(0);
-    T2Utils::mSleep(kImageReverseSettleMs);
-    if (step != kManualMarks || camDevCtrl == nullptr)
+    if (!calibrationRun.continuesAfterWait(kImageReverseSettleMs))
         return;
     camDevCtrl->send_mc_pattern_start(0);
 }
@@ -98,7 +98,7 @@ void T3MainCtrl::slotMCNextStepPointer()
 
 void T3MainCtrl::slotMCPrevStepPointer()
 {
-    if (step != kManualMarks || calibDlg == nullptr || calibDlg->getCount() == 0)
+    if (step.value() != kManualMarks || calibDlg == nullptr || calibDlg->getCount() == 0)
         return;
     calibDlg->setMCNext(true);
     calibDlg->setMCDoneflag(false);
@@ -114,16 +114,19 @@ void T3MainCtrl::slotMCNextStep(int* buf, int len)
 {
     if (calibDlg == nullptr || camDevCtrl == nullptr || buf == nullptr)
         return;
-    switch (step) {
+    switch (step.value()) {
     case kManualMarks: {
         // Every answer in this step is a mark end, whatever its length.
         const int markCount = semiAuto ? MAX_CORNERS_WIDE_AC : MAX_CORNERS_WIDE_MC;
-        const mark_stepping::MarkEnd end = mark_stepping::markEnded(*calibDlg, markCount, buf[0]);
-        if (end.kind == mark_stepping::MarkEnd::AllMarksDone) {
-            step = kManualPoints;
+        const std::optional<mark_stepping::MarkEnd> end =
+            mark_stepping::markEnded(*calibDlg, calibrationRun, markCount, buf[0]);
+        if (!end)
+            break;
+        if (end->kind == mark_stepping::MarkEnd::AllMarksDone) {
+            step.enter(kManualPoints);
             camDevCtrl->send_mc_get_input_point();
         } else {
-            camDevCtrl->send_mc_pattern_start(end.mark);
+            camDevCtrl->send_mc_pattern_start(end->mark);
         }
         break;
     }
@@ -194,7 +197,7 @@ void T3MainCtrl::takeManualPoints(const int* buf, int len)
     if (!semiAuto) {
         camDevCtrl->send_set_calib_parameter(params, ceiling, rear, width, height, lens, 0, false, 0, nullptr, true,
                                              yThreshold, yThreshold, nFwVersion);
-        step = kParametersSent;
+        step.enter(kParametersSent);
         return;
     }
 
@@ -218,18 +221,17 @@ void T3MainCtrl::takeManualPoints(const int* buf, int len)
     prevTweak.nPointTweak = markCount;
     std::fill(std::begin(prevTweak.asPointTweak), std::end(prevTweak.asPointTweak), CvPointF());
     std::copy_n(g_val.asPointTweak, markCount, prevTweak.asPointTweak);
-    step = kParametersSent;
+    step.enter(kParametersSent);
 }
 
 void T3MainCtrl::slotCaliDlgWorkingDone(bool bDone)
 {
-    if (step == kManualMarks && camDevCtrl != nullptr) {
+    if (step.value() == kManualMarks && camDevCtrl != nullptr) {
         if (bDone)
             camDevCtrl->send_mc_end();
         else
             camDevCtrl->send_mc_cancel();
     }
-    // A running touch-check timer is left to fire: its end only hides the window again.
     StopAutoCalibration();
     if (camDevCtrl != nullptr)
         camDevCtrl->request_tracking(false);

@@ -225,6 +225,12 @@ void ModuleLink::ACProc()
     emit sigACNextStep();
 }
 
+void ModuleLink::emitACStepAnswer(std::uint32_t code)
+{
+    emit sigACNextStep();
+    emit sigACStepAnswer(code);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Receive task
 
@@ -322,7 +328,7 @@ void ModuleLink::dispatchSharedReport(std::uint32_t code, const unsigned char* r
     case RES_AC_WHITE_END:
     case RES_AC_PATTERN_END:
     case RES_AC_READY_END:
-        emit sigACNextStep();
+        emitACStepAnswer(code);
         break;
     case RES_MC_PATTERN_DONE:
         emit sigMCDone();
@@ -459,6 +465,13 @@ void ModuleLink::requestMissedSeqRun()
     }
     // Sent without the lock: the older module's doubled write sleeps 10 ms between its copies.
     send_ac_sendimg_part(kind, run.first, run.last);
+}
+
+void ModuleLink::abandonCapture()
+{
+    QMutexLocker lock(&m_imageMutex);
+    if (m_capture.state() == CaptureRuns::State::Running)
+        m_capture.fail();
 }
 
 QVector<ModuleLink::tRun> ModuleLink::missedRuns() const

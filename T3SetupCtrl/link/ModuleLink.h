@@ -122,6 +122,9 @@ public:
     void startRequestMissedSeqRun();
     // Requests the missed run at the run index; nothing when there is none. Any thread.
     void requestMissedSeqRun();
+    // The run that asked for the capture in progress has ended: nothing more is requested for it,
+    // and its late reports are dropped until the next request. Nothing is emitted. Any thread.
+    void abandonCapture();
     // Sends CMD_IIC_WR(reg, value) at once. Any thread.
     void camera_iic_write(unsigned short reg, unsigned char value);
     // read: sends CMD_IIC_RD and waits (20 ms steps, at most kRegisterReadLimitMs) for the
@@ -155,6 +158,9 @@ signals:
     void sigNewFrame(unsigned char* buf, int size);
     void sigACNewFrame(unsigned char* buf, int size);
     void sigACNextStep();
+    // The same report as the sigACNextStep just before it, by its code (RES_AC_BLACK_END and the
+    // other answers of an auto-calibration step), so that a controller can tell which step it ends.
+    void sigACStepAnswer(quint32 code);
     void sigMCDone();
     // RES_MC_PATTERN_END: (the mark index, 4); the newer DAT_MC_INPUT_POINT: (25 f32 pairs, 200).
     void sigMCNextStep(int* buf, int len);
@@ -188,6 +194,8 @@ protected:
     void queueRegisterWrites(const QVector<iic_packet>& writes);
     // The total-size field as handed to the frame signals, bounded by the frame buffer.
     static int signalledSize(std::uint32_t totalSize);
+    // An answer of an auto-calibration step: sigACNextStep, then sigACStepAnswer with its code.
+    void emitACStepAnswer(std::uint32_t code);
 
     eDeviceType m_deviceType = DEVICE_NONE;
     const LinkProfile m_profile;

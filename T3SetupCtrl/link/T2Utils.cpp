@@ -8,11 +8,25 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
+namespace {
+
+std::atomic<T2Utils::WaitObserver> waitObserver{nullptr};
+
+}  // namespace
+
+void T2Utils::setWaitObserver(WaitObserver observer)
+{
+    waitObserver = observer;
+}
+
 void T2Utils::mSleep(unsigned long ms)
 {
+    if (const WaitObserver observer = waitObserver.load())
+        observer(ms);
     QEventLoop loop;
     // The count is handed over as a signed 32-bit int, that is its low 32 bits.
     QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);

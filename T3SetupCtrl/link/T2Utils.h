@@ -8,6 +8,10 @@ public:
     // Waits ms milliseconds in a nested event loop of the calling thread, so queued signals,
     // timers and repaints keep being delivered meanwhile. Any thread with an event dispatcher.
     static void mSleep(unsigned long ms);
+    // Test seam: called on the waiting thread with the wait's ms each time mSleep begins, before
+    // its event loop runs; null (the default) for none. Any thread.
+    using WaitObserver = void (*)(unsigned long ms);
+    static void setWaitObserver(WaitObserver observer);
 
     // Fills out[0] with the geometry of the leftmost screen and out[1] with the next screen to
     // its right (the null rectangle when there is only one). out holds at least two entries.

@@ -28,10 +28,11 @@ T3MainCtrl::T3MainCtrl(QObject* parent, LanguageData* languageData)
     connect(camDevCtrl, &CamDevCtrl::sigNewFrame, this, &T3MainCtrl::slotNewFrameReceived);
     connect(camDevCtrl, &CamDevCtrl::sigACNewFrame, this, &T3MainCtrl::slotNewACImageReceived);
     connect(camDevCtrl, &CamDevCtrl::sigACCaptureFailed, this, &T3MainCtrl::slotACCaptureFailed);
-    connect(camDevCtrl, &CamDevCtrl::sigACNextStep, this, &T3MainCtrl::slotACNextStep);
+    connect(camDevCtrl, &CamDevCtrl::sigACStepAnswer, this,
+            [this](quint32 code) { slotACNextStep(AutoStepEvent::answer(code)); });
     connect(camDevCtrl, &CamDevCtrl::sigMCNextStep, this, &T3MainCtrl::slotMCNextStep);
     connect(camDevCtrl, &CamDevCtrl::sigMCDone, this, &T3MainCtrl::slotMCDone);
-    connect(camDevCtrl, &CamDevCtrl::sigSetCalibResult, this, &T3MainCtrl::slotSetCalibResult);
+    connect(camDevCtrl, &CamDevCtrl::sigSetCalibResult, this, &T3MainCtrl::takeModuleResult);
 
     // The watch is started by the owner once the single-instance test has passed: a second
     // instance must not open the module the first one holds.

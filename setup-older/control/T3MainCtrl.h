@@ -1,5 +1,8 @@
 #pragma once
 
+#include "T3SetupCtrl/control/AutoStepEvent.h"
+#include "T3SetupCtrl/control/CalibrationRun.h"
+#include "T3SetupCtrl/control/CalibrationStep.h"
 #include "T3SetupCtrl/control/ConnectionWatch.h"
 #include "T3SetupCtrl/link/T3Types.h"
 
@@ -10,6 +13,7 @@
 #include <opencv2/core/mat.hpp>
 
 #include <atomic>
+#include <optional>
 
 class CalibDlg;
 class CamDevCtrl;
@@ -72,7 +76,9 @@ public:
     // Shows the manual marks one after another and walks the module through the user's pen
     // presses; after the last mark the module is sent the marks' positions and calibrates itself.
     void StartManualCalibration();
-    // Each ends a run at once: idle, window hidden. Nothing is sent.
+    // Each ends the run in progress at once, the one way every run ends: idle, window hidden, its
+    // capture stopped. Nothing is sent; code of the run that resumes after a nested wait sends
+    // nothing more.
     void StopAutoCalibration();
     void StopManualCalibration();
 
@@ -102,7 +108,7 @@ public:
     eDeviceType currentDeviceType() const { return deviceType; }
     int currentDeviceSubType() const { return deviceSubType; }
     bool isConnected() const { return connected; }
-    int calibrationStep() const { return step; }
+    int calibrationStep() const { return step.value(); }
     // Copies of image 1 or 2 of the host case as last stored (1280 x 720 CV_8UC1); an empty
     // image for another kind.
     cv::Mat acImage(int kind) const;
@@ -139,17 +145,19 @@ public slots:
     void slotNewACImageReceived(unsigned char* buf, int size);
     // The link gave up the image of kind `kind`: a run waiting for it ends with the failure box.
     void slotACCaptureFailed(int kind);
-    // One event of the auto sequence: a module step (exposure end, result, images prepared,
-    // parameters taken) or a complete image. An event the current step does not expect is
-    // ignored. May run the recognition and the fit, blocking the GUI thread.
-    void slotACNextStep();
+    // One event of the auto sequence: a module answer (exposure end, result, images prepared,
+    // parameters taken) or a complete image. Only the event the current step waits for moves it
+    // on, once; any other is ignored. May run the recognition and the fit, blocking the GUI thread.
+    void slotACNextStep(AutoStepEvent event);
     // The module's end of a manual mark (the pen lifted): asks for the next mark, repeats the
     // mark, or after the last sends the marks' positions and ends the run. Outside a manual run
     // nothing happens.
     void slotMCNextStep(int* buf, int len);
     void slotMCNextStepPointer();
     void slotMCDone();
-    // Shows the calibration-failed box (M14) when result is 0; nothing otherwise.
+    // Shows the calibration-failed box (M14) when result is 0; nothing otherwise. The module's
+    // result reaches it only for the run that handed the module its calibration, and only while
+    // nothing began or ended since.
     void slotSetCalibResult(int result);
     // The user abandoned the calibration (Escape: false): a manual run tells the module
     // (CMD_MC_END when bDone, else CMD_MC_CANCEL); any run ends at once, the window is hidden,
@@ -163,6 +171,14 @@ private:
     void CheckCamConnectPass();
     // Ends a run under way once the module is gone; GUI thread.
     void endRunWithoutModule();
+    // The event each step of the sequences waits for.
+    static std::optional<AutoStepEvent> awaitedEvent(int step);
+    // A run begins: any run in progress ends first, and the next one is told apart from it.
+    void beginRun();
+    // The run has handed the module its calibration: its result is still to be shown.
+    void awaitModuleResult();
+    // The module's result of a calibration it computed itself.
+    void takeModuleResult(int result);
     // Recognition and fit on images 1 and 2; sends the parameters, or ends the run with M14.
     void runHostFit();
     // The image buffer of kind 1 or 2; null for another kind.
@@ -175,7 +191,10 @@ private:
     LanguageData* languageData = nullptr;
     // Read and written by the watch task and the GUI thread.
     std::atomic<bool> connected{false};
-    int step = kIdle;
+    CalibrationStep step{awaitedEvent};
+    CalibrationRun calibrationRun;
+    // The run that handed the module its calibration, until the module's result is shown.
+    std::optional<CalibrationRun::Token> resultRun;
     // Read and written by the watch task and the GUI thread.
     std::atomic<eDeviceType> deviceType{DEVICE_NONE};
     std::atomic<int> deviceSubType{0};  // 1 or 2 for device type 2

@@ -55,7 +55,7 @@ bool CamDevCtrl::dispatchOwnReport(std::uint32_t code, const unsigned char* repo
     const unsigned char* payload = report + kPayloadOffset;
     switch (code) {
     case RES_AC_RESULT:
-        emit sigACNextStep();
+        emitACStepAnswer(code);
         if (lengthField == kResultLength)
             emit sigSetCalibResult(readI32(payload));
         return true;
@@ -66,7 +66,7 @@ bool CamDevCtrl::dispatchOwnReport(std::uint32_t code, const unsigned char* repo
             emit sigSetCalibResult(readI32(payload));
         return true;
     case RES_AC_RESULT_GENERATE_END:
-        emit sigACNextStep();
+        emitACStepAnswer(code);
         return true;
     case DAT_OPTION:
         // Three bytes whatever the length field says (they lie within the report).
@@ -156,12 +156,14 @@ void CamDevCtrl::handleCapturePart(const unsigned char* report)
         if (m_capture.state() != CaptureRuns::State::Running || !m_capture.runPending())
             return;
         const std::int32_t sequence = readI32(report + kImageSequenceOffset);
-        m_lastPartSince = sequence;
         const tRun run = m_capture.currentRun();
+        const bool inRun = sequence >= run.first && sequence <= run.last;
+        // A stray only tells whose end comes next while none of the run's own reports came.
+        if (inRun || m_lastPartSince == kNoPartSince)
+            m_lastPartSince = sequence;
         // Not the run asked for (a late copy, or reordered past the run's last report): neither
         // placed nor counted, so it is asked for again.
-        if (sequence < run.first || sequence > run.last
-            || !placeImageDataLocked(report, OlderProtocol::kCaptureReports, kCaptureBytes))
+        if (!inRun || !placeImageDataLocked(report, OlderProtocol::kCaptureReports, kCaptureBytes))
             return;
         m_capture.markReceived(sequence);
         if (sequence != run.last)

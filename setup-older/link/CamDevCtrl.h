@@ -86,13 +86,14 @@ private:
     void sendMarkPositions(std::uint32_t code, const Point2D32f* marks, const std::vector<int>& order, int ceiling,
                            int rear, int width, int height);
 
-    // The sequence number of the last DAT_AC_IMAGE_PART since the last DAT_AC_IMAGE_PART_END,
+    // The sequence number of the last DAT_AC_IMAGE_PART of the run asked for since the last
+    // DAT_AC_IMAGE_PART_END, or, while none of them came, of the last one outside it (a stray);
     // kNoPartSince before the first. The module answers requests in order, so an end belongs to
     // the answer whose reports came just before it: it closes the current run when they lie in
-    // that run (its last report was lost) or when none came (the whole answer was lost), and is
-    // left alone when they lie elsewhere (the end of a run its last report already closed, or of
-    // a second answer to one request, as when the module takes the copy of a report late for a
-    // command of its own). Under m_imageMutex.
+    // that run (its last report was lost; a stray among them changes nothing) or when none came
+    // (the whole answer was lost), and is left alone when they lie elsewhere (the end of a run its
+    // last report already closed, or of a second answer to one request, as when the module takes
+    // the copy of a report late for a command of its own). Under m_imageMutex.
     static constexpr int kNoPartSince = -1;
     int m_lastPartSince = kNoPartSince;
 };

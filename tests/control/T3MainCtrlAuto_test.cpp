@@ -1,8 +1,8 @@
 // The controller's auto calibration through the real module link against the simulated newer
 // module, whose camera looks at the (offscreen) screen with the calibration window on it: the
 // order and timing of the commands, the captures it takes, the previous point-offset record,
-// the failures and their boxes, Escape at every step, and the touch check with touches that the
-// test delivers where it chooses.
+// the failures and their boxes, Escape at every step, a module that answers twice, and the touch
+// check with touches that the test delivers where it chooses.
 #include "tests/control/ControllerRig.h"
 #include "tests/control/MessageBoxRecorder.h"
 
@@ -15,6 +15,7 @@
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "T3SetupCtrl/link/OSXUtil.h"
 #include "T3SetupCtrl/link/T2Utils.h"
+#include "simulator/AnswerFaults.h"
 #include "simulator/CameraModel.h"
 #include "simulator/ImageSceneSource.h"
 #include "simulator/ModuleCamera.h"
@@ -578,42 +579,84 @@ TEST_F(AutoCalibration, AnAcceptedTuningFitGoesOnWithTheManualStageOverTheTwenty
 
 TEST_F(AutoCalibration, EscapeEndsTheRunAtEveryStep)
 {
-    struct Case {
-        int step;
-        std::uint32_t nextCommand;  // what the run would have sent next
-    };
-    const Case cases[] = {
-        {T3MainCtrl::kBlackExposure, CMD_AC_SENDIMG},   {T3MainCtrl::kBlackCapture, CMD_AC_WHITE_START},
-        {T3MainCtrl::kWhiteExposure, CMD_AC_SENDIMG},   {T3MainCtrl::kWhiteCapture, CMD_AC_PATTERN_START},
-        {T3MainCtrl::kPatternExposure, CMD_AC_SENDIMG}, {T3MainCtrl::kPatternCapture, CMD_SET_CALIB_PARAMETER},
-        {T3MainCtrl::kParametersSent, CMD_SEND_COORD},  {T3MainCtrl::kTouchCheck, CMD_SEND_COORD},
+    const int steps[] = {
+        T3MainCtrl::kBlackExposure,  T3MainCtrl::kBlackCapture,    T3MainCtrl::kWhiteExposure,
+        T3MainCtrl::kWhiteCapture,   T3MainCtrl::kPatternExposure, T3MainCtrl::kPatternCapture,
+        T3MainCtrl::kParametersSent, T3MainCtrl::kTouchCheck,
     };
     ASSERT_NO_FATAL_FAILURE(connect());
+    // Paced reports: each capture is still coming in when Escape is pressed in its step.
     module->setReportPace(std::chrono::microseconds(50));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "step " << c.step);
+    for (int step : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
         module->clearReceivedCommands();
         // Without the module's answer to the calibration the run stays in step 15.
-        backend->loseAnswers(c.step == T3MainCtrl::kParametersSent ? std::uint32_t{RES_AC_READY_END} : 0u);
+        backend->loseAnswers(step == T3MainCtrl::kParametersSent ? std::uint32_t{RES_AC_READY_END} : 0u);
         // Without the test touches the run stays in step 16 until the time-out.
-        touches->setScale(c.step == T3MainCtrl::kTouchCheck ? std::nullopt : std::optional(cv::Point2d(1.0, 1.0)));
+        touches->setScale(step == T3MainCtrl::kTouchCheck ? std::nullopt : std::optional(cv::Point2d(1.0, 1.0)));
         ctrl().StartAutoCalibration();
-        ASSERT_TRUE(reaches(c.step));
+        ASSERT_TRUE(reaches(step));
         QTest::keyClick(&window(), Qt::Key_Escape);
         EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
         EXPECT_FALSE(window().isVisible());
         EXPECT_EQ(OSXUtil::presentationOptions(), 0);
         ASSERT_TRUE(module->waitForCommands(CMD_STOP_TRACKING, 1, std::chrono::milliseconds(linktest::kPatienceMs)));
-        const size_t before = sent(c.nextCommand).size();
-        // Past the exposure or capture, or the touch time-out, that was under way.
-        spinUntil([] { return false; }, c.step == T3MainCtrl::kTouchCheck ? touch_check::kTimeoutMs + 200 : 300);
-        EXPECT_EQ(sent(c.nextCommand).size(), before) << "the run went on";
+        // Past the exposure or capture, or the touch time-out, that was under way: neither the
+        // run nor its capture sends anything more, and the time-out sends no ratio.
+        spinUntil([] { return false; }, step == T3MainCtrl::kTouchCheck ? touch_check::kTimeoutMs + 200 : 300);
+        const std::vector<ReceivedCommand> log = module->receivedCommands();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().code, CMD_STOP_TRACKING) << "the run went on";
+        EXPECT_EQ(sent(CMD_STOP_TRACKING).size(), 1u);
         EXPECT_FALSE(window().isVisible());
         EXPECT_TRUE(sent(CMD_MC_CANCEL).empty());
-        // A touch check's time-out still fires and says: no correction.
-        const std::vector<ReceivedCommand> ratios = sent(CMD_SET_FIX_COORD_RATIO);
-        EXPECT_EQ(ratios.size(), c.step == T3MainCtrl::kTouchCheck ? 1u : 0u);
         EXPECT_TRUE(boxes.boxes().empty());
+    }
+}
+
+TEST_F(AutoCalibration, AModuleThatAnswersTwiceEndsWithTheSameCalibrationModeAndRatio)
+{
+    const struct {
+        const char* name;
+        AnswerFaults answers;
+        ReportFaults capture;
+    } cases[] = {
+        {"every answer once", AnswerFaults(), ReportFaults()},
+        {"every answer twice", AnswerFaults().answerTwice(), ReportFaults()},
+        {"every capture's closing end twice", AnswerFaults(), ReportFaults().duplicateClosingEnd()},
+        {"both twice", AnswerFaults().answerTwice(), ReportFaults().duplicateClosingEnd()},
+    };
+    // Touches 1 % long in x: the check sends an x correction with its ratio.
+    touches->setScale(cv::Point2d(1.01, 1.0));
+    std::vector<unsigned char> calibration;
+    FixCoordRatio ratio;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A fresh module each time: its camera takes the same captures.
+        rig.reset();
+        ASSERT_NO_FATAL_FAILURE(connect());
+        module->setAnswerFaults(c.answers);
+        module->setCaptureFaults(c.capture);
+        ctrl().StartAutoCalibration();
+        ASSERT_TRUE(runEnds());
+        // The repeats of the last answers come in and are ignored.
+        ASSERT_TRUE(module->waitUntilHandled(std::chrono::milliseconds(linktest::kPatienceMs)));
+        spinUntil([] { return false; }, 300);
+        EXPECT_TRUE(boxes.boxes().empty());
+        ASSERT_EQ(sent(CMD_SET_CALIB_PARAMETER).size(), 1u);
+        EXPECT_EQ(sent(CMD_SEND_COORD).size(), 2u);
+        ASSERT_EQ(sent(CMD_SET_FIX_COORD_RATIO).size(), 1u);
+        const ModuleState state = module->state();
+        ASSERT_TRUE(state.calibration.has_value());
+        if (calibration.empty()) {
+            calibration = sent(CMD_SET_CALIB_PARAMETER)[0].payload;
+            ratio = state.fixCoord;
+            EXPECT_EQ(ratio.mode, touch_check::kCorrectX);
+            continue;
+        }
+        EXPECT_EQ(sent(CMD_SET_CALIB_PARAMETER)[0].payload, calibration);
+        EXPECT_EQ(state.fixCoord.mode, ratio.mode);
+        EXPECT_EQ(state.fixCoord.ratio, ratio.ratio);
     }
 }
 

@@ -17,7 +17,6 @@
 
 #include <QLabel>
 #include <QTest>
-#include <QTimer>
 
 #include <array>
 #include <cmath>
@@ -204,6 +203,26 @@ TEST_F(ManualCalibration, GoingBackAsksForThePreviousMarkAgain)
     EXPECT_EQ(askedMarks(), (std::vector<int>{0, 1, 2, 3, 4, 5, 4, 5}));
 }
 
+TEST_F(ManualCalibration, GoingBackFromBeyondTheLastMarkShowsTheMarkerOnItAgain)
+{
+    ctrl().StartManualCalibration();
+    walkMarks(0, kManualMarks - 1);
+    // The last mark is accepted, which takes the marker away; the pen has not lifted yet.
+    markRecorded();
+    accepted();
+    auto* marker = dlg().findChild<QLabel*>("label");
+    ASSERT_FALSE(marker->isVisible());
+    QTest::keyClick(&dlg(), Qt::Key_Delete);
+    EXPECT_EQ(dlg().getCount(), kManualMarks - 1);
+    EXPECT_TRUE(marker->isVisible());
+    EXPECT_EQ(marker->geometry(), MarkerRect(dlg().getCornersWPtr()[kManualMarks - 1]));
+    EXPECT_EQ(askedMarks().back(), kManualMarks - 1);
+
+    // The stage goes on from there: the last mark again, then the points.
+    walkMarks(kManualMarks - 1, kManualMarks);
+    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kManualPoints);
+}
+
 TEST_F(ManualCalibration, GoingBackOutsideTheMarksDoesNothing)
 {
     ctrl().StartManualCalibration();
@@ -367,14 +386,6 @@ TEST_F(ManualCalibration, EscapeInAnAutoStepOnlyStopsTracking)
     EXPECT_EQ(codes(), std::vector<std::uint32_t>{CMD_STOP_TRACKING});
     EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
     EXPECT_FALSE(dlg().isVisible());
-}
-
-TEST_F(ManualCalibration, CancelDuringTheOpeningWaitsSendsNothingMore)
-{
-    QTimer::singleShot(100, &dlg(), [] { QTest::keyClick(&dlg(), Qt::Key_Escape); });
-    ctrl().StartManualCalibration();
-    EXPECT_EQ(codes(), (std::vector<std::uint32_t>{CMD_MC_START, CMD_MC_CANCEL, CMD_STOP_TRACKING}));
-    EXPECT_EQ(ctrl().calibrationStep(), T3MainCtrl::kIdle);
 }
 
 TEST_F(ManualCalibration, UnknownFirmwareStartsNothing)

@@ -147,8 +147,8 @@ TEST(OlderT3MainCtrl, HostCaseImagesAreTakenInTheirTwoSizesOnly)
     controller.slotSetFWVersion("30.07");
     controller.StartAutoCalibration(RESOLUTION_WXGA);
     ASSERT_EQ(controller.calibrationStep(), T3MainCtrl::kBlackExposure);
-    for (int event = 0; event < 4; ++event)
-        controller.slotACNextStep();  // black end, white end, pattern end, images prepared
+    for (std::uint32_t answer : {RES_AC_BLACK_END, RES_AC_WHITE_END, RES_AC_PATTERN_END, RES_AC_RESULT_GENERATE_END})
+        controller.slotACNextStep(AutoStepEvent::answer(answer));
     ASSERT_EQ(controller.calibrationStep(), T3MainCtrl::kImages);
 
     const cv::Mat grey = expectedGrey();
@@ -181,8 +181,8 @@ TEST(OlderT3MainCtrl, AnImageInTheFirmwareCaseIsIgnored)
     T3MainCtrl& controller = rig.controller();
     controller.slotSetFWVersion("30.05");
     controller.StartAutoCalibration(RESOLUTION_XGA);
-    for (int event = 0; event < 2; ++event)
-        controller.slotACNextStep();
+    for (std::uint32_t answer : {RES_AC_BLACK_END, RES_AC_WHITE_END})
+        controller.slotACNextStep(AutoStepEvent::answer(answer));
     ASSERT_EQ(controller.calibrationStep(), T3MainCtrl::kPatternExposure);
     std::vector<unsigned char> bytes = imageBytes(1, kCaptureBytes);
     controller.slotNewACImageReceived(bytes.data(), kCaptureBytes);

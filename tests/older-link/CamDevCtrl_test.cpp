@@ -169,6 +169,38 @@ TEST_F(OlderLink, RunWhoseLastReportIsLostEndsWithItsEndReport)
     EXPECT_EQ(images.count(), 1);
 }
 
+TEST_F(OlderLink, AnEndReportClosesTheRunWhoseReportsCameBeforeIt)
+{
+    // What came before an end report while run (10, 12) is asked for: its own reports, or strays
+    // outside it (report 5: a late copy, or a second answer to an earlier request).
+    const struct {
+        const char* name;
+        std::vector<int> parts;
+        bool closesTheRun;
+    } cases[] = {
+        {"its reports but the last", {10, 11}, true},
+        {"its reports but the last, then a stray", {10, 11, 5}, true},
+        {"a stray, then its reports but the last", {5, 10, 11}, true},
+        {"nothing: its whole answer was lost", {}, true},
+        {"only a stray: the end of another answer", {5}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        captureWithout({{10, 12}, {700, 700}});
+        commands();
+        for (int sequence : c.parts)
+            dispatch(*link, linearImageReport(DAT_AC_IMAGE_PART, sequence));
+        dispatch(*link, makeReport(DAT_AC_IMAGE_PART_END));
+        const std::vector<Report> written = commands();
+        if (!c.closesTheRun) {
+            EXPECT_TRUE(written.empty());
+            continue;
+        }
+        ASSERT_EQ(written.size(), 1u);
+        EXPECT_EQ(requestedRun(written[0]), std::make_pair(700, 700)) << "the next run is asked for";
+    }
+}
+
 TEST_F(OlderLink, BlackStartCarriesTheResolutionWhenItHasOne)
 {
     const struct {

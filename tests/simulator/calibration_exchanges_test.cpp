@@ -4,6 +4,7 @@
 #include "LinkHarness.h"
 
 #include "T3SetupCtrl/control/CalibDlg.h"
+#include "T3SetupCtrl/control/CalibrationRun.h"
 #include "T3SetupCtrl/control/ManualMarkStepping.h"
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 using namespace simulator;
@@ -61,14 +63,16 @@ public:
                 return;
             }
             ends.push_back(buf[0]);
-            const mark_stepping::MarkEnd end = mark_stepping::markEnded(m_dlg, m_marks, buf[0]);
-            switch (end.kind) {
+            const std::optional<mark_stepping::MarkEnd> end = mark_stepping::markEnded(m_dlg, m_run, m_marks, buf[0]);
+            if (!end)
+                return;
+            switch (end->kind) {
             case mark_stepping::MarkEnd::RepeatMark:  // ended before the window accepted it
                 ++repeats;
-                m_link.send_mc_pattern_start(end.mark);
+                m_link.send_mc_pattern_start(end->mark);
                 break;
             case mark_stepping::MarkEnd::AskMark:
-                m_link.send_mc_pattern_start(end.mark);
+                m_link.send_mc_pattern_start(end->mark);
                 break;
             case mark_stepping::MarkEnd::AllMarksDone:
                 m_link.send_mc_get_input_point();
@@ -85,6 +89,7 @@ public:
 private:
     CamDevCtrl& m_link;
     CalibDlg& m_dlg;
+    CalibrationRun m_run;  // never ends: the stage goes on to its points
     int m_marks;
 };
 

@@ -2,6 +2,8 @@
 // answers of each exchange, the model's state, and unplugging.
 #include "simulator/SimulatedBackend.h"
 
+#include "simulator/FaultSettings.h"
+
 #include "T3SetupCtrl/link/HidApi.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace simulator;
 using namespace ModuleProtocol;
@@ -388,6 +391,54 @@ TEST(SimulatedBackendSelection, ReadsSettingsFromTheEnvironment)
     unsetenv(kFirmwareVariable);
     unsetenv(kOptionsVariable);
     EXPECT_EQ(settingsFromEnvironment(ModuleGeneration::Older).firmwareMajor, 40);
+}
+
+TEST(SimulatedBackendSelection, TheFaultSettingsRepeatTheAnswersOrTheClosingEndOfACapture)
+{
+    struct Case {
+        const char* answers;
+        const char* captureEnds;
+        int versions;     // DAT_VERSION answers to one CMD_SENDVERSION
+        int blockEnds;    // end reports of capture block 0
+        int closingEnds;  // end reports of the closing request
+        int warnings;     // one line per value that keeps the default
+    };
+    const Case cases[] = {
+        {"", "", 1, 1, 1, 0},   {"1", "0", 2, 1, 1, 0},   {"0", "1", 1, 1, 2, 0},
+        {"1", "1", 2, 1, 2, 0}, {"yes", "2", 1, 1, 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "answers " << c.answers << ", capture ends " << c.captureEnds);
+        setenv(kDoubleAnswersVariable, c.answers, 1);
+        setenv(kDoubleCaptureEndsVariable, c.captureEnds, 1);
+        testing::internal::CaptureStderr();
+        const std::shared_ptr<SimulatedBackend> backend = backendForSelection("newer");
+        const std::string warnings = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), c.warnings) << warnings;
+        t3hid::setBackend(backend);
+        t3hid::hid_device* command = t3hid::hid_open(kVendorId, kProductId, nullptr);
+        ASSERT_NE(command, nullptr);
+        // The reports of each code that one command brings, until the module falls silent.
+        const auto answersTo = [&](std::uint32_t code, std::vector<unsigned char> payload) {
+            unsigned char buffer[kWriteSize];
+            EXPECT_TRUE(buildCommandReport(code, payload.data(), static_cast<long>(payload.size()), buffer));
+            t3hid::hid_write(command, buffer, sizeof buffer);
+            std::map<std::uint32_t, int> counts;
+            Report report{};
+            while (t3hid::hid_read_timeout(command, report.data(), report.size(), kSilenceMs) > 0)
+                ++counts[readU32(report.data())];
+            return counts;
+        };
+        EXPECT_EQ(answersTo(CMD_SENDVERSION, {})[DAT_VERSION], c.versions);
+        const std::map<std::uint32_t, int> block = answersTo(CMD_AC_SENDIMG, {kImageKindBlack, 0});
+        EXPECT_EQ(block.at(DAT_AC_IMAGE), kReportsPerBlock) << "image data is never repeated by these settings";
+        EXPECT_EQ(block.at(DAT_AC_IMGEND), c.blockEnds);
+        EXPECT_EQ(answersTo(CMD_AC_SENDIMG, {kImageKindBlack, kCaptureBlocks})[DAT_AC_IMGEND], c.closingEnds);
+        t3hid::hid_close(command);
+        t3hid::setBackend(nullptr);
+    }
+    unsetenv(kDoubleAnswersVariable);
+    unsetenv(kDoubleCaptureEndsVariable);
 }
 
 TEST(SimulatedBackendSelection, TakesTheEepromRecordOnlyFromARegularFileOf400Bytes)

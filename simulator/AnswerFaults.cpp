@@ -1,0 +1,11 @@
+#include "simulator/AnswerFaults.h"
+
+namespace simulator {
+
+AnswerFaults& AnswerFaults::answerTwice(bool twice)
+{
+    m_twice = twice;
+    return *this;
+}
+
+}  // namespace simulator
