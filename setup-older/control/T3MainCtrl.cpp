@@ -103,11 +103,8 @@ void T3MainCtrl::CheckCamConnectPass()
 void T3MainCtrl::endRunWithoutModule()
 {
     // Whatever the run waits for, a module unplugged meanwhile will not send it: its next
-    // connection starts afresh.
-    if (step == kManualMarks)
-        StopManualCalibration();
-    else if (step != kIdle)
-        StopAutoCalibration();
+    // connection starts afresh. Also a run still starting, in a nested wait before its first step.
+    StopAutoCalibration();
 }
 
 void T3MainCtrl::slotSetFWVersion(QString sVersion)
