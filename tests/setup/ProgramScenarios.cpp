@@ -319,6 +319,14 @@ TEST(WholeProgram, AutoCalibrationEndsByEsc)
     expectEscCancels<T3MainCtrl>(startedCalibration("pushAutoCalib"));
 }
 
+// Nothing of the cancelled run is left in the module or the program: the next run calibrates as
+// a first one does.
+TEST(WholeProgram, AutoAfterACancelledOneCalibratesTheModule)
+{
+    ASSERT_NO_FATAL_FAILURE(calibrate("pushAutoCalib", false));
+    EXPECT_LT(storedCalibrationError("auto after a cancel"), kCalibrationTolerance);
+}
+
 // The two calibrations the simulated pen takes part in; the test runs them in a program of their
 // own (their marks take most of a minute), with the first case before and the last after them.
 

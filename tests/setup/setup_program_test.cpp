@@ -114,7 +114,7 @@ QMap<QString, QString> closingReport(const char* scenario)
 
 TEST(SetupProgram, RunsAgainstTheModuleFromItsStartToItsClose)
 {
-    expectWholeProgramRuns("WholeProgram.*-WholeProgram.*WithThePen", 11, 3);
+    expectWholeProgramRuns("WholeProgram.*-WholeProgram.*WithThePen", 12, 3);
 }
 
 TEST(SetupProgram, CalibratesManuallyAndByTuningWithTheSimulatedPen)
