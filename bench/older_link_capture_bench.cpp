@@ -5,7 +5,7 @@
 #include "bench/CopyFloor.h"
 #include "bench/MedianReport.h"
 #include "setup-older/link/CamDevCtrl.h"
-#include "setup-older/link/OlderProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 #include "simulator/SimulatedBackend.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "simulator/OlderExchanges.h"
 
-#include "setup-older/link/OlderProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ModuleImageSource.h"
 #include "simulator/PatternDiscs.h"

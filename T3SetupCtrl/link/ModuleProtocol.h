@@ -2,7 +2,7 @@
 
 // The wire format of the module: message codes, report framing, image layouts and the payloads
 // of the newer module that the host builds (the older module's own payloads are in
-// setup-older/link/OlderProtocol.h). Pure data and pure functions, shared by both module links,
+// T3SetupCtrl/link/OlderProtocol.h). Pure data and pure functions, shared by both module links,
 // the simulated modules and the tests. Every function here may be called from any thread.
 
 #include "T3SetupCtrl/link/T3Types.h"

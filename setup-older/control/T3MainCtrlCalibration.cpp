@@ -14,7 +14,7 @@
 #include "setup-older/engine/CalibrationFit.h"
 #include "setup-older/engine/PatternRecognition.h"
 #include "setup-older/link/CamDevCtrl.h"
-#include "setup-older/link/OlderProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 
 using namespace ModuleProtocol;
 

@@ -1,6 +1,6 @@
 #include "setup-older/link/CamDevCtrl.h"
 
-#include "setup-older/link/OlderProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 
 #include <QMutexLocker>
 

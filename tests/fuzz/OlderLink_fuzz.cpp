@@ -4,7 +4,7 @@
 // at any length (the dispatcher and the live-view drain), or a new capture or frame request.
 // After every step the run list must lie within the capture, at most 233 reports per run.
 #include "setup-older/link/CamDevCtrl.h"
-#include "setup-older/link/OlderProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 #include "tests/fuzz/FuzzLink.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // A real older CamDevCtrl on a simulated older module, for the older link's integration tests.
 
 #include "setup-older/link/CamDevCtrl.h"
-#include "setup-older/link/OlderProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 #include "tests/simulator/ModuleLinkHarness.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "setup-older/link/OlderProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 
 #include <utility>
 
