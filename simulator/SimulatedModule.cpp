@@ -1,3 +1,7 @@
+// The simulated module's sessions and dispatch: what the host sees of it through the HID seam
+// (its interfaces, writes and reads), plugging and unplugging, the worker that handles each
+// command and runs the timers, the answers of the opening, and the state it publishes. Its
+// images and camera registers are in SimulatedModuleImages.cpp and SimulatedModuleRegisters.cpp.
 #include "simulator/SimulatedModule.h"
 
 #include "simulator/CommandLog.h"
@@ -19,42 +23,9 @@ namespace {
 // Usage page and interface number of each interface, indexed by ModuleInterface.
 constexpr unsigned short kUsagePages[2] = {kUsagePageCommand, kUsagePageLive};
 
-size_t index(ModuleInterface interface)
-{
-    return static_cast<size_t>(interface);
-}
-
 std::string pathOf(const std::string& name, ModuleInterface interface)
 {
     return "sim:" + name + (interface == ModuleInterface::Command ? ":ff00" : ":ff01");
-}
-
-cv::Mat blackImage(int width, int height)
-{
-    return cv::Mat::zeros(height, width, CV_8UC1);
-}
-
-// An image from the source, or black when the source gave something else than asked for.
-cv::Mat checkedImage(const cv::Mat& image, int width, int height)
-{
-    if (image.cols != width || image.rows != height || image.type() != CV_8UC1)
-        return blackImage(width, height);
-    return image.isContinuous() ? image : image.clone();
-}
-
-// Where the capture of kind 101, 102 or 103 is kept; -1 for any other kind. The kind comes from
-// the host's command, so it is compared before anything is computed from it.
-int captureSlot(int kind)
-{
-    return kind >= kImageKindBlack && kind <= kImageKindPattern ? kind - kImageKindBlack : -1;
-}
-
-std::vector<int> sequenceRange(int first, int last)
-{
-    std::vector<int> sequences;
-    for (int s = first; s <= last; ++s)
-        sequences.push_back(s);
-    return sequences;
 }
 
 } // namespace
@@ -134,15 +105,15 @@ std::vector<t3hid::hid_device_info> SimulatedModule::interfaces() const
         return list;
     std::lock_guard<std::mutex> lock(m_inboxMutex);
     for (ModuleInterface interface : {ModuleInterface::Command, ModuleInterface::Live}) {
-        if (!m_listed[index(interface)])
+        if (!m_listed[indexOf(interface)])
             continue;
         t3hid::hid_device_info info;
         info.path = pathOf(m_name, interface);
         info.vendor_id = kVendorId;
         info.product_id = productId();
-        info.usage_page = kUsagePages[index(interface)];
+        info.usage_page = kUsagePages[indexOf(interface)];
         info.usage = 1;
-        info.interface_number = static_cast<int>(index(interface));
+        info.interface_number = static_cast<int>(indexOf(interface));
         info.product_string = L"Simulated pointer module";
         list.push_back(std::move(info));
     }
@@ -198,7 +169,7 @@ int SimulatedModule::hostWrite(ModuleInterface interface, long session, const un
 int SimulatedModule::hostRead(ModuleInterface interface, long session, unsigned char* data, size_t length,
                               int milliseconds)
 {
-    return m_queues[index(interface)].pop(session, data, length, milliseconds);
+    return m_queues[indexOf(interface)].pop(session, data, length, milliseconds);
 }
 
 void SimulatedModule::unplug()
@@ -244,8 +215,7 @@ void SimulatedModule::powerUp()
     m_state.touchMode = settings.options[2] != 0 ? 1 : 0;
     m_groupHold = false;
     m_latched.clear();
-    for (cv::Mat& capture : m_captures)
-        capture = blackImage(kCaptureWidth, kCaptureHeight);
+    clearImages();
     if (m_calibration) {
         m_calibration->poweredUp();
         m_state.registers[kRegGainHigh] = static_cast<unsigned char>(m_state.camera.gain >> 8);
@@ -253,13 +223,12 @@ void SimulatedModule::powerUp()
     }
     if (m_older)
         m_older->poweredUp();
-    m_liveFrame = blackImage(kLiveWidth, kLiveHeight);
 }
 
 void SimulatedModule::setInterfaceListed(ModuleInterface interface, bool listed)
 {
     std::lock_guard<std::mutex> lock(m_inboxMutex);
-    m_listed[index(interface)] = listed;
+    m_listed[indexOf(interface)] = listed;
 }
 
 void SimulatedModule::setImageSource(std::shared_ptr<ModuleImageSource> source)
@@ -355,27 +324,6 @@ ModuleState SimulatedModule::state() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     return m_state;
-}
-
-cv::Mat SimulatedModule::capturedImage(int kind) const
-{
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    const int slot = captureSlot(kind);
-    if (slot < 0)
-        return m_older ? m_older->resultImageCopy(kind) : cv::Mat();
-    return m_captures[static_cast<size_t>(slot)].clone();
-}
-
-cv::Mat SimulatedModule::lastLiveFrame() const
-{
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    return m_liveFrame.clone();
-}
-
-long SimulatedModule::imageReportsSent(ModuleInterface interface) const
-{
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    return m_imageReportsSent[index(interface)];
 }
 
 void SimulatedModule::run()
@@ -534,36 +482,7 @@ void SimulatedModule::push(ModuleInterface interface, long session, std::uint32_
         std::memcpy(report.data() + kPayloadOffset, payload, length);
     // An answer of an earlier session is dropped: the host that asked has gone.
     for (int copy = 0; copy < copies; ++copy)
-        m_queues[index(interface)].push(session, report);
-}
-
-void SimulatedModule::sendImage(ModuleInterface interface, long session, std::uint32_t dataCode, std::uint32_t endCode,
-                                const cv::Mat& image, const std::vector<int>& sequences, ReportFaults& faults,
-                                bool closing)
-{
-    const long imageBytes = static_cast<long>(image.total());
-    const unsigned char* pixels = image.ptr<unsigned char>(0);
-    for (int sequence : faults.shape(sequences)) {
-        const long offset = imagePlacementOffset(sequence, layout());
-        const long dataBytes = imageReportDataBytes(sequence, imageBytes, layout());
-        if (dataBytes < 0)
-            continue;
-        Report report{};
-        writeU32(report.data() + kCodeOffset, dataCode);
-        writeI32(report.data() + kLengthOffset, static_cast<std::int32_t>(kImageMinLength + dataBytes));
-        writeI32(report.data() + kImageSequenceOffset, sequence);
-        writeU32(report.data() + kImageTotalSizeOffset, static_cast<std::uint32_t>(imageBytes));
-        std::memcpy(report.data() + kImageDataOffset, pixels + offset, static_cast<size_t>(dataBytes));
-        m_queues[index(interface)].push(session, report);
-        ++m_imageReportsSent[index(interface)];
-    }
-    if (!faults.stalled())
-        push(interface, session, endCode, nullptr, 0, faults.endCopies(closing));
-}
-
-ImageLayout SimulatedModule::layout() const
-{
-    return m_generation == ModuleGeneration::Newer ? ImageLayout::Blocked : ImageLayout::Linear;
+        m_queues[indexOf(interface)].push(session, report);
 }
 
 void SimulatedModule::answerVersion(long session)
@@ -583,112 +502,6 @@ void SimulatedModule::answerOption(long session)
 void SimulatedModule::answerEeprom(long session)
 {
     send(ModuleInterface::Command, session, DAT_EEPROM, m_state.settings.eeprom.data(), m_state.settings.eeprom.size());
-}
-
-void SimulatedModule::writeRegister(const std::vector<unsigned char>& payload)
-{
-    if (payload.size() < 3)
-        return;
-    const unsigned short reg = readU16(payload.data());
-    const unsigned char value = payload[2];
-    // The sensor's group hold: writes between 0x3008 = 0x42 and 0x3008 = 0x02 take effect
-    // together at the release, so a gain never changes halfway through a frame.
-    if (reg == kRegGroupHold) {
-        m_state.registers[reg] = value;
-        if (value == kGroupHoldStart) {
-            m_groupHold = true;
-        } else if (value == kGroupHoldEnd) {
-            for (const auto& [latchedReg, latchedValue] : m_latched)
-                m_state.registers[latchedReg] = latchedValue;
-            m_latched.clear();
-            m_groupHold = false;
-        }
-    } else if (m_groupHold) {
-        m_latched[reg] = value;
-    } else {
-        m_state.registers[reg] = value;
-    }
-    m_state.camera.gain = static_cast<unsigned short>((m_state.registers[kRegGainHigh] << 8)
-                                                      | m_state.registers[kRegGainLow]);
-}
-
-void SimulatedModule::readRegister(long session, const std::vector<unsigned char>& payload)
-{
-    if (payload.size() < 2)
-        return;
-    const unsigned short reg = readU16(payload.data());
-    const auto known = m_state.registers.find(reg);
-    const unsigned char answer[3] = {payload[0], payload[1],
-                                     known == m_state.registers.end() ? static_cast<unsigned char>(0) : known->second};
-    send(ModuleInterface::Command, session, CMD_IIC_RD, answer, sizeof answer);
-}
-
-cv::Mat* SimulatedModule::captureOfKind(int kind)
-{
-    const int slot = captureSlot(kind);
-    return slot < 0 ? nullptr : &m_captures[static_cast<size_t>(slot)];
-}
-
-void SimulatedModule::expose(long session, int kind, std::uint32_t endCode)
-{
-    // The exposure starts now and ends after the exposure time; the camera sees the scene as
-    // it is at the end, when the host has had time to change what the screen shows.
-    schedule(session, std::chrono::milliseconds(kExposureDelayMs), [this, session, kind, endCode] {
-        *captureOfKind(kind) = checkedImage(m_source->capture(kind, m_state.camera), kCaptureWidth, kCaptureHeight);
-        send(ModuleInterface::Command, session, endCode, nullptr, 0);
-    });
-}
-
-void SimulatedModule::sendCaptureBlock(long session, const std::vector<unsigned char>& payload)
-{
-    if (payload.size() < 2) {
-        refuse(session, CMD_AC_SENDIMG);
-        return;
-    }
-    const int kind = payload[0];
-    const int block = payload[1];
-    const cv::Mat* capture = captureOfKind(kind);
-    if (capture == nullptr || block > kCaptureBlocks) {
-        refuse(session, CMD_AC_SENDIMG);
-        return;
-    }
-    if (m_captureFaults.stalled())
-        return;
-    // Block 80 closes the capture: only the end report.
-    std::vector<int> sequences;
-    if (block < kCaptureBlocks)
-        sequences = sequenceRange(block * kReportsPerBlock, block * kReportsPerBlock + kReportsPerBlock - 1);
-    sendImage(ModuleInterface::Command, session, DAT_AC_IMAGE, DAT_AC_IMGEND, *capture, sequences, m_captureFaults,
-              block == kCaptureBlocks);
-}
-
-void SimulatedModule::sendCaptureRun(long session, const std::vector<unsigned char>& payload)
-{
-    if (payload.size() < 12) {
-        refuse(session, CMD_AC_SENDIMG_PART);
-        return;
-    }
-    const int kind = readI32(payload.data());
-    const int first = readI32(payload.data() + 4);
-    const int last = readI32(payload.data() + 8);
-    const cv::Mat* capture = captureOfKind(kind);
-    if (capture == nullptr || first < 0 || last < first || last >= kCaptureReports) {
-        refuse(session, CMD_AC_SENDIMG_PART);
-        return;
-    }
-    if (m_captureFaults.stalled())
-        return;
-    sendImage(ModuleInterface::Command, session, DAT_AC_IMAGE_PART, DAT_AC_IMAGE_PART_END, *capture,
-              sequenceRange(first, last), m_captureFaults, false);
-}
-
-void SimulatedModule::sendLiveFrame(long session)
-{
-    if (m_liveFaults.stalled())
-        return;
-    m_liveFrame = checkedImage(m_source->liveFrame(m_state.camera), kLiveWidth, kLiveHeight);
-    sendImage(ModuleInterface::Live, session, DAT_IMAGE, DAT_IMGEND, m_liveFrame,
-              sequenceRange(0, imageReportCount(kLiveFrameBytes, layout()) - 1), m_liveFaults, false);
 }
 
 void SimulatedModule::refuse(long session, std::uint32_t code)

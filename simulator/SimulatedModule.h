@@ -193,6 +193,10 @@ private:
     // The layout of this generation's images.
     ModuleProtocol::ImageLayout layout() const;
     void powerUp();
+    // Every capture and the live frame all 0, as at power-up.
+    void clearImages();
+    // The index of an interface in the arrays kept per interface.
+    static size_t indexOf(ModuleInterface interface) { return static_cast<size_t>(interface); }
 
     // Exchanges, each on the worker with m_stateMutex held.
     void answerVersion(long session);
