@@ -1,14 +1,11 @@
 #include "setup-older/T3SetupDlg.h"
 
-#include "T3SetupCtrl/control/Teardown.h"
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "setup-older/AlignmentDlg.h"
 #include "setup-older/CalibDlg.h"
 #include "setup-older/MainDlg.h"
 #include "setup-older/control/T3MainCtrl.h"
-#include "setup/AlignmentDisplay.h"
 #include "setup/ConfigIni.h"
-
 
 namespace {
 
@@ -20,73 +17,37 @@ constexpr int kFirstBrightnessStep = 5;
 }  // namespace
 
 T3SetupDlg::T3SetupDlg(QWidget* parent, bool)
-    : T3SetupDlgBase(parent)
+    : SetupOwner(parent)
 {
     // The stored resolution is only the main window's first choice; the window keeps the current one.
     eResolution resolution = RESOLUTION_NONE;
     languageData = new LanguageData;
     languageData->loadLanguageData(LoadINIData(&resolution));
 
-    mainCtrl = new T3MainCtrl(nullptr, languageData);
-    mainCtrl->setParent(this);
-    connect(mainCtrl, &T3MainCtrl::sigUpdateAlignImage, this, &T3SetupDlg::slotUpdateAlignImage);
-    connect(mainCtrl, &T3MainCtrl::sigChangeUIState, this, &T3SetupDlg::slotChangeUIState);
-    connect(mainCtrl, &T3MainCtrl::sigSetFWVersion, this, &T3SetupDlg::slotSetFWVersion);
-    connect(mainCtrl, &T3MainCtrl::sigSetFWOption, this, &T3SetupDlg::slotSetFWOption);
+    buildController(this, &T3SetupDlg::slotChangeUIState, &T3SetupDlg::slotSetFWVersion, &T3SetupDlg::slotSetFWOption);
 
-    mainDlgParams.pLangData = languageData;
-    mainDlg = new MainDlg(nullptr, &mainDlgParams);
-    connect(mainDlg, &MainDlg::sigStartAlignmentDisplay, this, &T3SetupDlg::slotStartAlignmentDisplay);
+    buildMainWindow();
     connect(mainDlg, &MainDlg::sigStartACalibration, this, &T3SetupDlg::slotStartACalibration);
-    connect(mainDlg, &MainDlg::sigStartMCalibration, this, &T3SetupDlg::slotStartMCalibration);
-    connect(mainDlg, &MainDlg::sigSetCeiling, this, &T3SetupDlg::slotSetCeiling);
-    connect(mainDlg, &MainDlg::sigSetRear, this, &T3SetupDlg::slotSetRear);
-    connect(mainDlg, &MainDlg::sigSetFingerMode, this, &T3SetupDlg::slotSetFingerMode);
-    connect(mainDlg, &MainDlg::sigClose, this, &T3SetupDlg::slotCloseDlg);
     mainDlg->SetResolution(resolution);
 
-    alignmentDlg = new AlignmentDlg(nullptr);
-    connect(alignmentDlg, &AlignmentDlg::sigCamParamSend, this, &T3SetupDlg::slotCamParamSend);
-    connect(alignmentDlg, &AlignmentDlg::sigStopAlignmentDisplay, this, &T3SetupDlg::slotStopAlignmentDisplay);
-    connect(alignmentDlg, &AlignmentDlg::sigSetBin, this, &T3SetupDlg::slotSetBin);
-    connect(alignmentDlg, &AlignmentDlg::sigCamParamSendWait, this, &T3SetupDlg::slotCamParamSendWait);
     // Queues the step's gain and exposure for the first live frame.
-    alignmentDlg->initDlg(kFirstBrightnessStep);
+    buildAlignmentView(kFirstBrightnessStep);
 }
 
 T3SetupDlg::~T3SetupDlg()
 {
-    if (mainCtrl != nullptr)
-        teardown::deleteWindow(this, mainCtrl->calibDlg);
-    // Closing the module waits in nested event loops: connection states the watch queued are
-    // dropped rather than shown while the program ends.
-    teardown::deleteSender(this, mainCtrl);
-
+    closeModule();
     if (languageData != nullptr) {
         SaveINIData(languageData->getLanguageId(), mainDlg->eCurResolution);
         delete languageData;
         languageData = nullptr;
     }
-
-    teardown::deleteWindow(this, mainDlg);
-    teardown::deleteWindow(this, alignmentDlg);
+    deleteWindows();
 }
 
 void T3SetupDlg::initialStart()
 {
-    mainDlg->show();
-    mainDlg->activateWindow();
-    mainDlg->setCondition();
-    mainDlg->initialDlg();
-    // Only now, with the lock held: a refused second start never touches the module that the
-    // running program may be calibrating.
-    mainCtrl->CreateCheckCamConnectThread();
-    hide();
-}
-
-LanguageData* T3SetupDlg::getLanguageData() const
-{
-    return languageData;
+    showMainWindowAndWatch();
 }
 
 int T3SetupDlg::LoadINIData(eResolution* resolution)
@@ -102,23 +63,13 @@ bool T3SetupDlg::SaveINIData(int languageId, eResolution resolution)
     return ConfigIni::writeNumbers({{kLanguageKey, languageId + 1}, {kResolutionKey, resolution}});
 }
 
-void T3SetupDlg::slotUpdateAlignImage(const QImage& image)
-{
-    if (alignmentDlg != nullptr)
-        alignmentDlg->updateAlignmentImage(image);
-}
-
 void T3SetupDlg::slotChangeUIState(bool bEnable)
 {
     if (mainDlg == nullptr)
         return;
-    if (!bEnable) {
-        // The full-screen windows would otherwise stay over the screen with nothing to show.
-        if (alignmentDlg != nullptr)
-            alignmentDlg->hide();
-        if (CalibDlg* window = calibrationWindow())
-            window->hide();
-    }
+    // The older program leaves the Dock and the menu bar alone.
+    if (!bEnable)
+        hideFullScreenWindows();
     mainDlg->changeUIState(bEnable);
 }
 
@@ -134,76 +85,9 @@ void T3SetupDlg::slotSetFWOption(unsigned char ceiling, unsigned char rear, unsi
         mainDlg->SetFWOption(ceiling, rear, finger);
 }
 
-void T3SetupDlg::slotStartAlignmentDisplay()
-{
-    if (mainCtrl != nullptr)
-        startAlignmentDisplay(*mainCtrl, *alignmentDlg);
-}
-
 void T3SetupDlg::slotStartACalibration()
 {
     // The choice in the window at this moment, not the one read at start.
     if (endAlignmentDisplay())
         mainCtrl->StartAutoCalibration(mainDlg->eCurResolution);
-}
-
-void T3SetupDlg::slotStartMCalibration()
-{
-    if (endAlignmentDisplay())
-        mainCtrl->StartManualCalibration();
-}
-
-void T3SetupDlg::slotSetCeiling(bool bcheck)
-{
-    if (CalibDlg* window = calibrationWindow())
-        window->ceiling = bcheck ? 1 : 0;
-}
-
-void T3SetupDlg::slotSetRear(bool bcheck)
-{
-    if (CalibDlg* window = calibrationWindow())
-        window->rear = bcheck ? 1 : 0;
-}
-
-void T3SetupDlg::slotSetFingerMode(bool bcheck)
-{
-    if (mainCtrl != nullptr)
-        mainCtrl->SetFingerMode(bcheck ? 1 : 0);
-}
-
-void T3SetupDlg::slotCamParamSend(int address, int value)
-{
-    if (mainCtrl != nullptr)
-        mainCtrl->CamParamSend(address, value);
-}
-
-void T3SetupDlg::slotStopAlignmentDisplay()
-{
-    if (mainCtrl != nullptr)
-        stopAlignmentDisplay(*mainCtrl, *alignmentDlg);
-}
-
-void T3SetupDlg::slotSetBin(int mode)
-{
-    if (mainCtrl != nullptr)
-        mainCtrl->SetSendFrameBin(mode);
-}
-
-void T3SetupDlg::slotCamParamSendWait(unsigned short gain, unsigned int exposure)
-{
-    if (mainCtrl != nullptr)
-        mainCtrl->CamParamSendWait(gain, exposure);
-}
-
-bool T3SetupDlg::endAlignmentDisplay()
-{
-    if (mainCtrl == nullptr)
-        return false;
-    endAlignmentDisplayForCalibration(*mainCtrl, *alignmentDlg);
-    return true;
-}
-
-CalibDlg* T3SetupDlg::calibrationWindow() const
-{
-    return mainCtrl != nullptr ? mainCtrl->calibDlg : nullptr;
 }

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "T3SetupCtrl/link/T3Types.h"
-#include "setup/MainDlgBase.h"
-#include "setup/T3SetupDlgBase.h"
+#include "setup/SetupOwner.h"
 
-#include <QImage>
 #include <QString>
 
 class AlignmentDlg;
 class CalibDlg;
-class LanguageData;
 class MainDlg;
 class T3MainCtrl;
 
@@ -18,7 +15,7 @@ class T3MainCtrl;
 // each user request into a call on the controller or a value in the calibration window, and ends
 // the program when the main window closes; at the end it stores the language and the resolution
 // chosen in the main window. Built hidden by the start-up; GUI thread only.
-class T3SetupDlg : public T3SetupDlgBase {
+class T3SetupDlg : public SetupOwner<T3MainCtrl, MainDlg, CalibDlg, AlignmentDlg> {
     Q_OBJECT
 
 public:
@@ -30,7 +27,6 @@ public:
     ~T3SetupDlg() override;
 
     void initialStart() override;
-    LanguageData* getLanguageData() const override;
 
     // The stored language number (1 to 23 select a language; any other value the system
     // language), or -1 when the file or the key is missing; sets `resolution` to the stored
@@ -42,35 +38,9 @@ public:
 
 private slots:
     // From the controller.
-    void slotUpdateAlignImage(const QImage& image);
     void slotChangeUIState(bool bEnable);
     void slotSetFWVersion(const QString& sVersion, eDeviceType device);
     void slotSetFWOption(unsigned char ceiling, unsigned char rear, unsigned char finger);
     // From the main window.
-    void slotStartAlignmentDisplay();
     void slotStartACalibration();
-    void slotStartMCalibration();
-    void slotSetCeiling(bool bcheck);
-    void slotSetRear(bool bcheck);
-    void slotSetFingerMode(bool bcheck);
-    // From the alignment view.
-    void slotCamParamSend(int address, int value);
-    void slotStopAlignmentDisplay();
-    void slotSetBin(int mode);
-    void slotCamParamSendWait(unsigned short gain, unsigned int exposure);
-
-private:
-    // Every calibration start first ends a running live view and closes the alignment view.
-    // False once the controller is gone (the program is ending).
-    bool endAlignmentDisplay();
-    // The controller's calibration window; null once either is gone.
-    CalibDlg* calibrationWindow() const;
-
-    // Qt child, deleted first, as it closes the module. Nulled before it is deleted: the main
-    // window can still send while the controller closes the module in nested event loops.
-    T3MainCtrl* mainCtrl = nullptr;
-    LanguageData* languageData = nullptr;
-    MainDlg* mainDlg = nullptr;
-    MAIN_DLG_PARAMS mainDlgParams{};  // handed to the main window, which keeps its address
-    AlignmentDlg* alignmentDlg = nullptr;
 };
