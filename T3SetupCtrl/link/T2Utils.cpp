@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -28,9 +29,22 @@ void T2Utils::mSleep(unsigned long ms)
     if (const WaitObserver observer = waitObserver.load())
         observer(ms);
     QEventLoop loop;
+    // A timer of the wait's own, gone with it: a wait that ends early leaves no timer pending.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     // The count is handed over as a signed 32-bit int, that is its low 32 bits.
-    QTimer::singleShot(static_cast<int>(ms), &loop, &QEventLoop::quit);
+    timer.start(static_cast<int>(ms));
     loop.exec();
+    // Once the application has been told to quit, the thread's event loops return at once until
+    // its main loop has returned. The wait still lasts its time, blocked, so that what the caller
+    // waits for (the module, a task that ends) gets it, and a polling loop does not spin.
+    if (timer.isActive()) {
+        const qint64 left = static_cast<qint64>(timer.remainingTime());
+        if (left > 0)
+            QThread::msleep(static_cast<unsigned long>(left));
+    }
 }
 
 void T2Utils::getWindowRect(QRect* out)

@@ -6,7 +6,8 @@
 class T2Utils {
 public:
     // Waits ms milliseconds in a nested event loop of the calling thread, so queued signals,
-    // timers and repaints keep being delivered meanwhile. Any thread with an event dispatcher.
+    // timers and repaints keep being delivered meanwhile; once the application is quitting, the
+    // rest of the wait blocks instead. Any thread with an event dispatcher.
     static void mSleep(unsigned long ms);
     // Test seam: called on the waiting thread with the wait's ms each time mSleep begins, before
     // its event loop runs; null (the default) for none. Any thread.
