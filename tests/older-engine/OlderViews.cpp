@@ -76,6 +76,12 @@ simulator::CameraModel windowView(const simulator::CameraModel& projector, int r
     return view;
 }
 
+simulator::CameraModel tableView(int w, int h)
+{
+    const Pose pose{6, -4, 0.5, 1.01};
+    return windowView(projectorView(RESOLUTION_WXGA, moduleLens(RESOLUTION_WXGA, 0.5), pose), RESOLUTION_WXGA, w, h);
+}
+
 simulator::CameraModel mountedView(const simulator::CameraModel& table, int w, int h, int ceiling, int rear)
 {
     const bool flipX = (ceiling != 0) != (rear != 0);

@@ -34,6 +34,10 @@ simulator::CameraModel projectorView(int resolution, const simulator::RadialLens
 // its own aspect (bars left and right, or above and below, when the aspects differ).
 simulator::CameraModel windowView(const simulator::CameraModel& projector, int resolution, int w, int h);
 
+// A real older module's camera on a table before a WXGA projector that shows the whole w x h
+// window: its fixed lens, a little off the type's, and its pose against the reference view.
+simulator::CameraModel tableView(int w, int h);
+
 // The view of the same window by a module mounted otherwise: hung from the ceiling above the
 // screen it sees the window turned by 180 degrees, from behind a rear-projection screen mirrored
 // left to right (the window's far row is then its bottom row, as the pattern draws it).

@@ -75,17 +75,10 @@ QSet<QString> loggingProcesses(const ProgramSandbox& sandbox)
     return pids;
 }
 
-// A real older module's camera on a table before a WXGA projector that shows the whole screen:
-// its fixed lens, a little off the type's, and its pose against the reference view.
+// A real older module's camera on a table before a WXGA projector that shows the whole screen.
 QString tableCamera()
 {
-    const older_views::Pose pose{6, -4, 0.5, 1.01};
-    const simulator::CameraModel projector =
-        older_views::projectorView(RESOLUTION_WXGA, older_views::moduleLens(RESOLUTION_WXGA, 0.5), pose);
-    const simulator::CameraModel table =
-        older_views::windowView(projector, RESOLUTION_WXGA, kScreenWidth, kScreenHeight);
-    const simulator::CameraModel mounted = older_views::mountedView(table, kScreenWidth, kScreenHeight, 0, 0);
-    return QString::fromStdString(testsupport::cameraText(mounted.params()));
+    return QString::fromStdString(testsupport::cameraText(older_views::tableView(kScreenWidth, kScreenHeight).params()));
 }
 
 // The scenario's cases (at least that many) on a module with this firmware; the program ends with
