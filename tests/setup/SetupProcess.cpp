@@ -113,6 +113,11 @@ ProgramSandbox::ProgramSandbox()
     QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+long ProgramSandbox::lockKey() const
+{
+    return static_cast<long>(keyBits(lockKeyPath(tempFolder())));
+}
+
 bool ProgramSandbox::writeSettings(const QByteArray& bytes) const
 {
     QDir().mkpath(QFileInfo(settingsPath()).path());

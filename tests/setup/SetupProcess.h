@@ -58,6 +58,9 @@ public:
     QString tempFolder() const { return path("tmp"); }
     QString configFolder() const { return path("config"); }
     QString settingsPath() const { return configFolder() + "/Orlim3/config.ini"; }
+    // The bits of its programs' lock key that tell it from another sandbox's; -1 when the key
+    // file is missing.
+    long lockKey() const;
     // A file in the sandbox for what a program reports.
     QString path(const QString& name) const { return m_root.filePath(name); }
 
