@@ -14,6 +14,7 @@
 #include "T3SetupCtrl/engine/MarkerDetector.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "bench/MedianReport.h"
+#include "bench/QtPlatform.h"
 #include "simulator/CameraModel.h"
 #include "simulator/ModuleCamera.h"
 #include "tests/engine/SyntheticPattern.h"
@@ -185,7 +186,7 @@ void printFigures(const bench::MedianReport& medians)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::defaultQtPlatform();
     QGuiApplication app(argc, argv);  // the pattern is painted with QPainter
     return bench::runWithMedianReport(argc, argv, printFigures);
 }

@@ -13,6 +13,7 @@
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "bench/MedianReport.h"
+#include "bench/QtPlatform.h"
 #include "simulator/ModuleCamera.h"
 #include "simulator/ScreenSceneSource.h"
 #include "tests/control/ControllerRig.h"
@@ -281,8 +282,7 @@ int main(int argc, char** argv)
 {
     // A 1280 x 800 screen of Qt's offscreen platform unless the caller chose a platform (an X
     // server of its own size works as well).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" SCREEN_CONFIG);
+    bench::defaultQtPlatform("offscreen:configfile=" SCREEN_CONFIG);
     QApplication app(argc, argv);
     Rig rig;
     g_rig = &rig;

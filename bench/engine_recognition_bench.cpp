@@ -6,6 +6,7 @@
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "bench/MedianReport.h"
+#include "bench/QtPlatform.h"
 #include "simulator/ModuleCamera.h"
 #include "tests/engine/PatternPicture.h"
 
@@ -122,6 +123,7 @@ void printFigures(const bench::MedianReport& medians)
 
 int main(int argc, char** argv)
 {
+    bench::defaultQtPlatform();
     QGuiApplication app(argc, argv);  // the pattern is painted with QPainter
     return bench::runWithMedianReport(argc, argv, printFigures);
 }

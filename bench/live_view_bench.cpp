@@ -7,6 +7,7 @@
 #include "T3SetupCtrl/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
 #include "bench/MedianReport.h"
+#include "bench/QtPlatform.h"
 #include "simulator/ImageSceneSource.h"
 #include "simulator/ModuleCamera.h"
 #include "tests/control/ControllerRig.h"
@@ -145,8 +146,7 @@ void printFigures(const bench::MedianReport& medians)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::defaultQtPlatform();
     QApplication app(argc, argv);  // the view, and the link's waits in nested event loops
     return bench::runWithMedianReport(argc, argv, printFigures);
 }

@@ -8,6 +8,7 @@
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/link/T3Types.h"
 #include "bench/MedianReport.h"
+#include "bench/QtPlatform.h"
 #include "setup-older/engine/ACResultBlock.h"
 #include "setup-older/engine/CalibrationFit.h"
 #include "setup-older/engine/PatternRecognition.h"
@@ -168,7 +169,7 @@ void print(const bench::MedianReport& r)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    bench::defaultQtPlatform();
     QGuiApplication app(argc, argv);
     return bench::runWithMedianReport(argc, argv, print);
 }

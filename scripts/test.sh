@@ -2,17 +2,44 @@
 # Builds and runs the whole test suite three times: with g++ in build/; with clang under
 # AddressSanitizer and UndefinedBehaviorSanitizer in build-sanitize/, where the suite also runs
 # each fuzz target for FUZZ_SECONDS (30); and the link and simulator suites with clang under
-# ThreadSanitizer in build-tsan/. Tests run inside a virtual X server.
+# ThreadSanitizer in build-tsan/. Tests run inside a virtual X server. The suites spend most of
+# their time waiting for the module's exchanges and the windows' timers, so the next tree builds
+# meanwhile at the lowest priority, on the cores the tests leave (its output in <tree>/build.log).
+# Compiles through ccache where it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if command -v ccache > /dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 scripts/build.sh
 jobs=$(nproc)
+# A suite that fails ends the script only once the tree building behind it is done, so that no
+# later run meets two builds in one tree.
+trap wait EXIT
 
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j "$jobs"
+# build_behind <tree> <cmake --build arguments...>: starts the build in the background; its pid in $!.
+build_behind() {
+  local tree=$1
+  shift
+  nice -n 19 cmake --build "$tree" "$@" > "$tree/build.log" 2>&1 &
+}
+# finish_build <pid> <tree>: waits for that build; on failure shows its output and stops.
+finish_build() {
+  wait "$1" || { cat "$2/build.log"; exit 1; }
+}
 
 CC=clang CXX=clang++ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORLIM3_SANITIZE=ON -DORLIM3_FUZZ=ON -DORLIM3_FUZZ_SECONDS="${FUZZ_SECONDS:-30}" -DORLIM3_BENCH=OFF
-cmake --build build-sanitize
+build_behind build-sanitize
+sanitize=$!
+
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build --output-on-failure -j "$jobs"
+
+finish_build "$sanitize" build-sanitize
+CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLIM3_TSAN=ON -DORLIM3_BENCH=OFF
+build_behind build-tsan --target tsan_suites
+tsan=$!
+
 (
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
@@ -20,7 +47,6 @@ cmake --build build-sanitize
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
 )
 
-CC=clang CXX=clang++ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLIM3_TSAN=ON -DORLIM3_BENCH=OFF
-cmake --build build-tsan --target tsan_suites
+finish_build "$tsan" build-tsan
 TSAN_OPTIONS="suppressions=$PWD/tests/tsan.supp" \
   xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build-tsan --output-on-failure -j "$jobs"

@@ -1,5 +1,6 @@
 #include "setup/SetupStartup.h"
 
+#include "T3SetupCtrl/engine/FreedMemory.h"
 #include "T3SetupCtrl/link/LanguageData.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 #include "setup/SingleApplication.h"
@@ -16,6 +17,8 @@ const int kAlreadyRunningMessage = 1;  // M2
 
 int runSetupProgram(int& argc, char** argv, const char* version, const SetupOwnerFactory& makeOwner)
 {
+    // Before any thread allocates: the engine's images then leave the heap when freed.
+    mapLargeBlocksAlone();
     // Before anything opens HID: the environment may ask for the simulated module.
     simulator::installBackendFromEnvironment();
 

@@ -160,6 +160,9 @@ void CalibDlgBase::closeEvent(QCloseEvent* event)
 void CalibDlgBase::hideEvent(QHideEvent* event)
 {
     unsetCursor();
+    // Four bytes a screen pixel, kept for nothing between runs: every run prepares its screen
+    // and the picture again before it shows the window.
+    m_background = QImage();
     event->accept();
 }
 

@@ -5,6 +5,7 @@
 #include "T3SetupCtrl/engine/CalibrationWide.h"
 #include "T3SetupCtrl/engine/CaptureNormalisation.h"
 #include "T3SetupCtrl/engine/CircleRecognition.h"
+#include "T3SetupCtrl/engine/FreedMemory.h"
 #include "T3SetupCtrl/engine/MarkerRecognition.h"
 #include "T3SetupCtrl/engine/MarkerRefinement.h"
 #include "T3SetupCtrl/engine/PointOffsetTables.h"
@@ -170,6 +171,8 @@ void AC_CallFindPatternCenter(const cv::Mat& image)
     // The run objects end with the run; no stale address is left behind.
     m_psCalibration = nullptr;
     m_psCalibWide = nullptr;
+    // What the worker threads freed stays in their arenas otherwise.
+    returnFreedMemory();
     std::copy(asCenterOfPatternsOrg, asCenterOfPatternsOrg + marks, g_val.asCenterOfPatternsOrg);
     std::copy(asCenterOfPatternsTwk, asCenterOfPatternsTwk + marks, g_val.asCenterOfPatternsTwk);
 }

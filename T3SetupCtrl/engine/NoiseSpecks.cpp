@@ -34,8 +34,7 @@ struct Box {
     int left, right, top, bottom;  // all included
 };
 
-// The runs of one value in an image, row by row, and their components. Reused by every pass of
-// a thread, so that a pass allocates only when its image has more runs than any before.
+// The runs of one value in an image, row by row, and their components.
 class RunComponents {
 public:
     std::vector<Run> runs;
@@ -192,9 +191,11 @@ void dropNoiseSpecks(cv::Mat& binary)
 {
     if (binary.empty() || binary.type() != CV_8UC1)
         return;
-    thread_local RunComponents bright;
-    thread_local RunComponents dark;
-    thread_local std::vector<uint64_t> bits;
+    // The buffers of one call: kept per thread, they would hold the largest pass's megabytes in
+    // every worker thread for the life of the process.
+    RunComponents bright;
+    RunComponents dark;
+    std::vector<uint64_t> bits;
     const int cols = binary.cols;
     const int rows = binary.rows;
 

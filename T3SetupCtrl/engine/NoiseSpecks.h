@@ -7,6 +7,6 @@
 // the image's edge), each when its bounding box is at most 12 x 12 pixels. Every other contour
 // that cv::findContours gives (RETR_CCOMP, CHAIN_APPROX_SIMPLE) keeps its points and its place in
 // the order, so a circle pass skips the tens of thousands of speck contours of a noisy capture and
-// finds the same circles. Works on the image's runs of equal pixels, in buffers of the calling
-// thread; any thread, on an image the caller owns.
+// finds the same circles. Works on the image's runs of equal pixels, in buffers that it frees
+// before it returns; any thread, on an image the caller owns.
 void dropNoiseSpecks(cv::Mat& binary);

@@ -205,6 +205,8 @@ TEST(SetupLauncher, StartsTheRealOrlim3SetupOnTheOlderModule)
     // launcher ends and would end the program at that line.
     for (const char* name : {"tmp", "config", "runtime"})
         ASSERT_TRUE(QDir(folder.path(".")).mkpath(name));
+    const setuptest::LockKeyClaim lockKey(folder.path("tmp"));
+    ASSERT_TRUE(lockKey.held());
     QFile::setPermissions(folder.path("runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     extra.insert("TMPDIR", folder.path("tmp"));
@@ -237,6 +239,6 @@ TEST(SetupLauncher, StartsTheRealOrlim3SetupOnTheOlderModule)
     EXPECT_TRUE(ended(static_cast<pid_t>(pid), kProgramEndsMs));
     // Ended by the signal, it left its lock segment with nobody attached. Taking the lock clears
     // that segment, as a starting program does, and letting it go removes it, so that a later
-    // start whose key file meets the same key finds none.
+    // test that claims the same key finds none.
     const setuptest::LockHolder clearing(folder.path("tmp"));
 }

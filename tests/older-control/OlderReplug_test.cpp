@@ -62,7 +62,7 @@ protected:
         // A camera the host's recognition is made for, on the screen the window covers.
         QRect screens[2];
         T2Utils::getWindowRectOfFirstTwoScreens(screens);
-        const CameraModel view = older_views::wxgaTableView(screens[0].width(), screens[0].height());
+        const CameraModel view = older_views::tableView(screens[0].width(), screens[0].height());
         const ScopedVariable camera(kCameraVariable, QByteArray::fromStdString(cameraText(view.params())));
         std::shared_ptr<SimulatedBackend> simulated = backendForSelection("older");
         bus = std::make_shared<simtest::ObservedBackend>(simulated);

@@ -76,6 +76,12 @@ simulator::CameraModel windowView(const simulator::CameraModel& projector, int r
     return view;
 }
 
+simulator::CameraModel tableView(int w, int h)
+{
+    const Pose pose{6, -4, 0.5, 1.01};
+    return windowView(projectorView(RESOLUTION_WXGA, moduleLens(RESOLUTION_WXGA, 0.5), pose), RESOLUTION_WXGA, w, h);
+}
+
 simulator::CameraModel mountedView(const simulator::CameraModel& table, int w, int h, int ceiling, int rear)
 {
     const bool flipX = (ceiling != 0) != (rear != 0);
@@ -87,13 +93,6 @@ simulator::CameraModel mountedView(const simulator::CameraModel& table, int w, i
     for (int k = 0; k < 8; ++k)
         p[static_cast<size_t>(k)] = m.val[k] / m(2, 2);
     return simulator::CameraModel(p);
-}
-
-simulator::CameraModel wxgaTableView(int w, int h)
-{
-    const Pose pose{6, -4, 0.5, 1.01};
-    const simulator::CameraModel projector = projectorView(RESOLUTION_WXGA, moduleLens(RESOLUTION_WXGA, 0.5), pose);
-    return mountedView(windowView(projector, RESOLUTION_WXGA, w, h), w, h, 0, 0);
 }
 
 cv::Point2d discCentroid(const simulator::CameraModel& truth, const cv::Mat& scene, cv::Point2d centre)

@@ -34,13 +34,14 @@ simulator::CameraModel projectorView(int resolution, const simulator::RadialLens
 // its own aspect (bars left and right, or above and below, when the aspects differ).
 simulator::CameraModel windowView(const simulator::CameraModel& projector, int resolution, int w, int h);
 
+// A real older module's camera on a table before a WXGA projector that shows the whole w x h
+// window: its fixed lens, a little off the type's, and its pose against the reference view.
+simulator::CameraModel tableView(int w, int h);
+
 // The view of the same window by a module mounted otherwise: hung from the ceiling above the
 // screen it sees the window turned by 180 degrees, from behind a rear-projection screen mirrored
 // left to right (the window's far row is then its bottom row, as the pattern draws it).
 simulator::CameraModel mountedView(const simulator::CameraModel& table, int w, int h, int ceiling, int rear);
-// A real module's view on a table before a WXGA projector that shows the whole w x h window: its
-// lens a little off the type's and its pose a little off the reference view.
-simulator::CameraModel wxgaTableView(int w, int h);
 
 // Where the camera sees the area centroid of a disc of the window scene (8-bit, black on white)
 // drawn about window point centre: the centroid, in camera pixels, of the camera region that

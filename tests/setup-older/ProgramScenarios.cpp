@@ -44,6 +44,8 @@ constexpr int kKeepAliveMs = 4000;
 constexpr int kCalibrationMs = 120000;
 // Accuracy asked of the host's calibration over the middle of the screen, in window pixels.
 constexpr double kCalibrationTolerance = 2.0;
+// Auto calibrations of the memory bench's scenario.
+constexpr int kRepeatedRuns = 10;
 // Frames the alignment view shows before its picture is looked at.
 constexpr int kLiveFrames = 5;
 
@@ -240,6 +242,17 @@ TEST(OlderAuto, CalibratesWithTheChosenResolution)
         ASSERT_TRUE(QTest::qWaitFor([] { return simulatedModule()->state().older.parameters.has_value(); }));
         EXPECT_LT(storedCalibrationError(chosen.resolution), kCalibrationTolerance);
     }
+    clickClose();
+}
+
+// Auto calibrations one after the other with WXGA chosen, as a user repeats them, for the memory
+// bench (bench/calibration_memory_bench.cpp): the resident memory once the module is connected and
+// after each run.
+TEST(OlderRepeatedAuto, ReportsTheResidentMemoryAfterEachRun)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    click(mainWidget<QRadioButton>("radioResWXGA"));
+    reportMemoryOverRuns(kRepeatedRuns, [] { calibrate("pushAutoCalib"); });
     clickClose();
 }
 

@@ -80,8 +80,7 @@ QSet<QString> loggingProcesses(const ProgramSandbox& sandbox)
 // A real older module's camera on a table before a WXGA projector that shows the whole screen.
 QString tableCamera()
 {
-    return QString::fromStdString(
-        testsupport::cameraText(older_views::wxgaTableView(kScreenWidth, kScreenHeight).params()));
+    return QString::fromStdString(testsupport::cameraText(older_views::tableView(kScreenWidth, kScreenHeight).params()));
 }
 
 // One start of the program on a screen of its own without a window manager: the module's

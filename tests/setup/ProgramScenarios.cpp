@@ -59,6 +59,8 @@ constexpr int kQuietAfterCloseMs = 700;
 constexpr int kCalibrationMs = 120000;
 // Accuracy asked of a stored calibration over the marks' span, in window pixels.
 constexpr double kCalibrationTolerance = 2.0;
+// Auto calibrations of the memory bench's scenario.
+constexpr int kRepeatedRuns = 10;
 
 const char* const kFirmwareLabel = "Firmware Version : ";
 
@@ -388,6 +390,16 @@ TEST(WholeProgram, CloseEndsTheProgram)
 {
     clickClose();
     EXPECT_FALSE(mainWindow()->isVisible());
+}
+
+// Auto calibrations one after the other, as a user repeats them, for the memory bench
+// (bench/calibration_memory_bench.cpp): the resident memory once the module is connected and after
+// each run.
+TEST(RepeatedAuto, ReportsTheResidentMemoryAfterEachRun)
+{
+    ASSERT_TRUE(QTest::qWaitFor(connectedShown, kEnabledAfterShowMs));
+    reportMemoryOverRuns(kRepeatedRuns, [] { calibrate("pushAutoCalib", false); });
+    clickClose();
 }
 
 // The program started with the simulated module unplugged (ORLIM3_TEST_UNPLUG_AT_START), in the

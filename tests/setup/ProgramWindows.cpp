@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace programtest {
 
 namespace {
@@ -56,6 +58,24 @@ void reportToTest(const char* key, int value)
     QFile file(qEnvironmentVariable("ORLIM3_TEST_REPORT"));
     if (file.open(QIODevice::Append))
         file.write(QByteArray(key) + '=' + QByteArray::number(value) + '\n');
+}
+
+void reportMemoryOverRuns(int runs, const std::function<void()>& run)
+{
+    const auto reportResidentMemory = [](const QByteArray& key) {
+        // The second figure of statm: resident pages.
+        QFile statm("/proc/self/statm");
+        const QList<QByteArray> pages =
+            statm.open(QIODevice::ReadOnly) ? statm.readAll().split(' ') : QList<QByteArray>();
+        const long kib = pages.size() > 1 ? pages[1].toLong() * sysconf(_SC_PAGESIZE) / 1024 : -1;
+        reportToTest(key.constData(), static_cast<int>(kib));
+    };
+    reportResidentMemory("rss-start");
+    for (int n = 1; n <= runs && !::testing::Test::HasFatalFailure(); ++n) {
+        run();
+        if (!::testing::Test::HasFatalFailure())
+            reportResidentMemory("rss-run-" + QByteArray::number(n));
+    }
 }
 
 QString shownBoxes()

@@ -15,6 +15,8 @@
 
 #include <opencv2/core/mat.hpp>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace programtest {
@@ -55,6 +57,10 @@ void markMainWindowShown();
 // Appends "key=value" to the report file of the test that started the program
 // (ORLIM3_TEST_REPORT).
 void reportToTest(const char* key, int value);
+
+// Reports this process's resident memory in KiB, as reportToTest does: "rss-start", then
+// "rss-run-<n>" after the n-th of `runs` calls of run. Stops at a fatal failure of run.
+void reportMemoryOverRuns(int runs, const std::function<void()>& run);
 
 // The title and text of every message box shown so far (ModalBoxRecorder.cpp), one per line.
 QString shownBoxes();

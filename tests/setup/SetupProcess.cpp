@@ -7,7 +7,58 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace setuptest {
+
+namespace {
+
+// Folders tried for a sandbox's key before it gives up: on a memory file system each new folder
+// has the next inode number, so the second is already another key.
+constexpr int kKeyCandidates = 64;
+
+// The lock's key file of the programs whose temp folder this is, as Qt names it: in the folder
+// that TMPDIR names when the key is set, which must exist by then.
+QString lockKeyPath(const QString& tempFolder)
+{
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", tempFolder.toLocal8Bit());
+    QSharedMemory memory;
+    memory.setKey(kInstanceLockKey);
+    if (tmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tmp);
+    return memory.nativeKey();
+}
+
+// The bits of a file's System V key (ftok) that differ between files of one machine: the low 8
+// bits of its device and the low 16 of its inode; -1 when the file is missing.
+off_t keyBits(const QString& path)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<off_t>(((st.st_dev & 0xffu) << 16) | (st.st_ino & 0xffffu));
+}
+
+// Locks byte `at` of the open file for this open file (not for the process: two sandboxes of
+// one test exclude each other too); false when another holds it.
+bool lockByte(int fd, off_t at)
+{
+    struct flock byte {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = at;
+    byte.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &byte) == 0;
+}
+
+}  // namespace
 
 QString scratchBase()
 {
@@ -15,14 +66,56 @@ QString scratchBase()
     return memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
 }
 
+LockKeyClaim::LockKeyClaim(const QString& tempFolder)
+{
+    QDir folder(tempFolder);
+    folder.mkpath(".");
+    const QString keyPath = lockKeyPath(tempFolder);
+    const int claims = open(QFile::encodeName(scratchBase() + "/orlim3-sandbox-lock-keys").constData(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Rejected candidates stay until a key is found, so that none of their inodes comes back.
+    QStringList rejected;
+    for (int n = 0; claims >= 0 && n < kKeyCandidates && m_claims < 0; ++n) {
+        const QString candidate = QStringLiteral("lock-key-%1").arg(n);
+        if (!folder.mkpath(candidate))
+            break;
+        const off_t bits = keyBits(folder.filePath(candidate));
+        if (bits < 0 || !lockByte(claims, bits)) {
+            rejected << candidate;
+            continue;
+        }
+        if (!folder.rename(candidate, keyPath))
+            break;
+        m_claims = claims;
+    }
+    for (const QString& candidate : rejected)
+        folder.rmdir(candidate);
+    if (m_claims < 0) {
+        ADD_FAILURE() << "no lock key of its own for " << tempFolder.toStdString();
+        if (claims >= 0)
+            close(claims);
+    }
+}
+
+LockKeyClaim::~LockKeyClaim()
+{
+    if (m_claims >= 0)
+        close(m_claims);
+}
+
 ProgramSandbox::ProgramSandbox()
     : m_root(scratchBase() + "/orlim3-sandbox-XXXXXX")
+    , m_lockKey(tempFolder())
 {
-    QDir(m_root.path()).mkpath("tmp");
     QDir(m_root.path()).mkpath("config");
     // Qt wants a runtime folder that only its user may enter.
     QDir(m_root.path()).mkpath("runtime");
     QFile::setPermissions(path("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+long ProgramSandbox::lockKey() const
+{
+    return static_cast<long>(keyBits(lockKeyPath(tempFolder())));
 }
 
 bool ProgramSandbox::writeSettings(const QByteArray& bytes) const
@@ -40,14 +133,7 @@ QByteArray ProgramSandbox::settings() const
 
 LockHolder::LockHolder(const QString& tempFolder)
 {
-    // The segment's name is made from the temp folder when the key is set.
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", tempFolder.toLocal8Bit());
-    m_memory.setKey(kInstanceLockKey);
-    if (tmp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmp);
+    m_memory.setNativeKey(lockKeyPath(tempFolder));
     takeInstanceLock(m_memory);
 }
 
@@ -83,8 +169,8 @@ SetupProcess::~SetupProcess()
         return;
     kill();
     // Killed, the program left its lock segment with nobody attached. Taking the lock clears it and
-    // letting it go removes it, so that no later start meets it under a key made from a reused
-    // inode; a program still running in the sandbox keeps its own.
+    // letting it go removes it, so that it does not outlive the sandbox and meet a later one that
+    // claims the same key; a program still running in the sandbox keeps its own.
     const LockHolder clearing(m_tempFolder);
 }
 

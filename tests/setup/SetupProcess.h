@@ -14,16 +14,43 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <utility>
+
 namespace setuptest {
 
 // Where the folders of started programs are made: /dev/shm where there is one, else the temp
-// folder. A memory file system numbers its files one after another, so the programs' lock keys,
-// made from the low bits of a file's inode, do not meet, as they do on ext4, which also hands a
-// freed inode out again.
+// folder.
 QString scratchBase();
 
+// The single-instance lock's key of the programs whose temp folder this is: fixed while the
+// object lives, and unlike the key of any other live object, in any process. The programs' lock
+// is a System V segment keyed by the low bits of the inode of a file that Qt makes in the temp
+// folder when missing and removes when the last holder lets go, so the keys of two folders of one
+// file system can meet. This object puts a folder at that path, which Qt takes as it finds it and
+// cannot remove, with an inode whose key bits no other live object claims: each holds a lock on
+// the byte of its key in one file that all share.
+class LockKeyClaim {
+public:
+    explicit LockKeyClaim(const QString& tempFolder);
+    ~LockKeyClaim();
+    // The claim moves with the object (the sandbox's folders do not move).
+    LockKeyClaim(LockKeyClaim&& other) noexcept
+        : m_claims(std::exchange(other.m_claims, -1))
+    {
+    }
+    LockKeyClaim(const LockKeyClaim&) = delete;
+    LockKeyClaim& operator=(const LockKeyClaim&) = delete;
+
+    // False when the key could not be fixed or claimed (the calling test has failed then).
+    bool held() const { return m_claims >= 0; }
+
+private:
+    int m_claims = -1;  // the shared file of claims, with this object's byte locked
+};
+
 // The folders one or more programs of a test share. The programs started in one sandbox share
-// the lock and the settings file, as programs of one user on one machine do.
+// the lock and the settings file, as programs of one user on one machine do; programs of two
+// live sandboxes never share a lock.
 class ProgramSandbox {
 public:
     ProgramSandbox();
@@ -31,6 +58,9 @@ public:
     QString tempFolder() const { return path("tmp"); }
     QString configFolder() const { return path("config"); }
     QString settingsPath() const { return configFolder() + "/Orlim3/config.ini"; }
+    // The bits of its programs' lock key that tell it from another sandbox's; -1 when the key
+    // file is missing.
+    long lockKey() const;
     // A file in the sandbox for what a program reports.
     QString path(const QString& name) const { return m_root.filePath(name); }
 
@@ -41,6 +71,7 @@ public:
 
 private:
     QTemporaryDir m_root;
+    LockKeyClaim m_lockKey;
 };
 
 // The single-instance lock of the programs of a sandbox, held as a running setup program holds it.

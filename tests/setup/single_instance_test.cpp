@@ -39,3 +39,19 @@ TEST(SingleInstance, LockLeftByACrashedProcessDoesNotRefuseLaterStarts)
     SetupProcess third(sandbox);
     EXPECT_EQ(third.exitCodeWithin(kPastStartupMs + 2000), 1) << "the new instance holds the lock";
 }
+
+// Qt removes the lock's key file when the last holder lets go, and the next start makes a new one
+// whose key could be another sandbox's: the sandbox's key stays its own from start to start.
+TEST(SingleInstance, EachLiveSandboxKeepsAKeyOfItsOwn)
+{
+    const ProgramSandbox first;
+    const ProgramSandbox second;
+    const long key = first.lockKey();
+    ASSERT_GE(key, 0);
+    EXPECT_NE(second.lockKey(), key);
+    for (int start = 0; start < 2; ++start) {
+        const LockHolder holder(first);
+        EXPECT_TRUE(holder.held());
+    }
+    EXPECT_EQ(first.lockKey(), key);
+}
