@@ -1,10 +1,8 @@
 #include "T3SetupCtrl/control/ConnectionWatch.h"
 
+#include "T3SetupCtrl/link/LongRunningTask.h"
 #include "T3SetupCtrl/link/ModuleLink.h"
 #include "T3SetupCtrl/link/T2Utils.h"
-
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -19,12 +17,8 @@ void ConnectionWatch::start(std::function<void()> pass)
     if (isRunning())
         return;
     checkThreadStop = false;
-    QThreadPool* pool = QThreadPool::globalInstance();
-    // The task runs as long as the program; on a pool whose threads are all taken by other
-    // long-running tasks (the link's receive task) it would never start.
-    if (pool->activeThreadCount() >= pool->maxThreadCount())
-        pool->setMaxThreadCount(pool->activeThreadCount() + 1);
-    checkThreadWatcher.setFuture(QtConcurrent::run(pool, [this, pass = std::move(pass)] { run(pass); }));
+    // The task runs as long as the program.
+    checkThreadWatcher.setFuture(startLongRunningTask([this, pass = std::move(pass)] { run(pass); }));
 }
 
 void ConnectionWatch::requestStop()

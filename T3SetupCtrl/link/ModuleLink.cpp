@@ -2,12 +2,11 @@
 // and stopping the receive task, and the signals that several of its parts emit.
 #include "T3SetupCtrl/link/ModuleLink.h"
 
+#include "T3SetupCtrl/link/LongRunningTask.h"
 #include "T3SetupCtrl/link/T2Utils.h"
 
 #include <QMetaType>
 #include <QMutexLocker>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace ModuleProtocol;
 
@@ -139,13 +138,9 @@ bool ModuleLink::CreateRecvPacketThread()
         if (isReceiveTaskRunning())
             continue;  // another thread started one meanwhile
         m_stopFlag = false;
-        QThreadPool* pool = QThreadPool::globalInstance();
-        // The task runs as long as the connection; on a pool already filled by the watch task it
-        // would wait for a free thread forever.
-        if (pool->activeThreadCount() >= pool->maxThreadCount())
-            pool->setMaxThreadCount(pool->activeThreadCount() + 1);
         m_receiveTaskRunning = true;
-        m_receiveFuture = QtConcurrent::run(pool, [this] {
+        // The task runs as long as the connection.
+        m_receiveFuture = startLongRunningTask([this] {
             receiveLoop();
             // The task's last access to this object.
             m_receiveTaskRunning.store(false, std::memory_order_release);
