@@ -12,7 +12,8 @@ if command -v ccache > /dev/null; then
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
 fi
 scripts/build.sh
-jobs=$(nproc)
+# Twice as many suites as cores: most of a suite's time is spent waiting, not computing.
+jobs=$((2 * $(nproc)))
 # A suite that fails ends the script only once the tree building behind it is done, so that no
 # later run meets two builds in one tree.
 trap wait EXIT
