@@ -1,0 +1,1 @@
+// Only carries the suites' precompiled headers (SuiteHeaders.h).
