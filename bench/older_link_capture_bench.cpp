@@ -2,10 +2,10 @@
 // its request to sigACNewFrame, next to one memcpy of the same bytes (the floor); and one command
 // written twice, 10 ms apart, next to one write of the same report through the HID seam.
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 #include "bench/CopyFloor.h"
 #include "bench/MedianReport.h"
 #include "setup-older/link/CamDevCtrl.h"
-#include "T3SetupCtrl/link/OlderProtocol.h"
 #include "simulator/SimulatedBackend.h"
 
 #include <QCoreApplication>

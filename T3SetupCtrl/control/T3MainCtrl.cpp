@@ -94,9 +94,10 @@ void T3MainCtrl::CheckCamConnectPass()
     switch (watchModulePass(*camDevCtrl, connected)) {
     case ConnectionPass::Absent:
         deviceType = DEVICE_NONE;
-        // Queued ahead of the state, so that the run has ended when the owner hears of the loss.
-        QMetaObject::invokeMethod(
-            this, [this] { endRunWithoutModule(); }, Qt::QueuedConnection);
+        // A module unplugged meanwhile sends nothing a run waits for, and its next connection
+        // starts afresh: the run ends (also one still starting, in a nested wait before its first
+        // step). Queued ahead of the state, so that it has ended when the owner hears of the loss.
+        QMetaObject::invokeMethod(this, &T3MainCtrl::StopAutoCalibration, Qt::QueuedConnection);
         emit sigChangeUIState(false);
         break;
     case ConnectionPass::Opened:
@@ -106,13 +107,6 @@ void T3MainCtrl::CheckCamConnectPass()
     case ConnectionPass::Connected:
         break;
     }
-}
-
-void T3MainCtrl::endRunWithoutModule()
-{
-    // Whatever the run waits for, a module unplugged meanwhile will not send it: its next
-    // connection starts afresh. Also a run still starting, in a nested wait before its first step.
-    StopAutoCalibration();
 }
 
 void T3MainCtrl::slotSetFWVersion(QString sVersion)

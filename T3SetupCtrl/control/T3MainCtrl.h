@@ -177,8 +177,6 @@ private:
 
     // One pass of the connection watch; on the watch task.
     void CheckCamConnectPass();
-    // Ends a run under way once the module is gone; GUI thread.
-    void endRunWithoutModule();
 
     // The event each step of the sequences waits for.
     static std::optional<AutoStepEvent> awaitedEvent(int step);

@@ -85,9 +85,10 @@ void T3MainCtrl::CheckCamConnectPass()
     case ConnectionPass::Absent:
         deviceType = DEVICE_NONE;
         deviceSubType = 0;
-        // Queued ahead of the state, so that the run has ended when the owner hears of the loss.
-        QMetaObject::invokeMethod(
-            this, [this] { endRunWithoutModule(); }, Qt::QueuedConnection);
+        // A module unplugged meanwhile sends nothing a run waits for, and its next connection
+        // starts afresh: the run ends (also one still starting, in a nested wait before its first
+        // step). Queued ahead of the state, so that it has ended when the owner hears of the loss.
+        QMetaObject::invokeMethod(this, &T3MainCtrl::StopAutoCalibration, Qt::QueuedConnection);
         emit sigChangeUIState(false);
         break;
     case ConnectionPass::Opened:
@@ -98,13 +99,6 @@ void T3MainCtrl::CheckCamConnectPass()
     case ConnectionPass::OpenFailed:  // silent and still disabled; the next pass tries again
         break;
     }
-}
-
-void T3MainCtrl::endRunWithoutModule()
-{
-    // Whatever the run waits for, a module unplugged meanwhile will not send it: its next
-    // connection starts afresh. Also a run still starting, in a nested wait before its first step.
-    StopAutoCalibration();
 }
 
 void T3MainCtrl::slotSetFWVersion(QString sVersion)

@@ -9,12 +9,12 @@
 #include "T3SetupCtrl/control/GreyImageCopy.h"
 #include "T3SetupCtrl/control/ManualMarkStepping.h"
 #include "T3SetupCtrl/link/ModuleProtocol.h"
+#include "T3SetupCtrl/link/OlderProtocol.h"
 #include "setup-older/CalibDlg.h"
 #include "setup-older/engine/ACResultBlock.h"
 #include "setup-older/engine/CalibrationFit.h"
 #include "setup-older/engine/PatternRecognition.h"
 #include "setup-older/link/CamDevCtrl.h"
-#include "T3SetupCtrl/link/OlderProtocol.h"
 
 using namespace ModuleProtocol;
 

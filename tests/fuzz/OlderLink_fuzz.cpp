@@ -3,8 +3,8 @@
 // lengths biased towards the valid ones), an end report, a report of any code and length read
 // at any length (the dispatcher and the live-view drain), or a new capture or frame request.
 // After every step the run list must lie within the capture, at most 233 reports per run.
-#include "setup-older/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/OlderProtocol.h"
+#include "setup-older/link/CamDevCtrl.h"
 #include "tests/fuzz/FuzzLink.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Orlim3Setup's module link over a scripted module: where its dispatch, payloads, image layout
 // and re-requests differ from the newer link, and bad input.
-#include "setup-older/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/OlderProtocol.h"
+#include "setup-older/link/CamDevCtrl.h"
 #include "tests/link/BadImageReports.h"
 #include "tests/link/ScriptedBackend.h"
 

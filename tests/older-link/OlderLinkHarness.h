@@ -2,8 +2,8 @@
 
 // A real older CamDevCtrl on a simulated older module, for the older link's integration tests.
 
-#include "setup-older/link/CamDevCtrl.h"
 #include "T3SetupCtrl/link/OlderProtocol.h"
+#include "setup-older/link/CamDevCtrl.h"
 #include "tests/simulator/ModuleLinkHarness.h"
 
 #include <vector>
